@@ -1,0 +1,3 @@
+// Export marker of the library's classes and functions.
+#pragma once
+#define JZ3_API __attribute__((visibility("default")))
