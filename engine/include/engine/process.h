@@ -1,0 +1,256 @@
+// The execution context: one Process per host, reused for every app it runs.
+// Every plug-in receives its address through setprocess and works on it with
+// its own compiled copy of the engine, so the field order below is a layout
+// shared by all deliverables and must not change.
+//
+// Lists are held as a pointer to their first node; "the current call", "the
+// current frame" and "the stack top" always mean the last node of their list.
+// Indexes into modules, frames, callstack and objects are list positions
+// (they are saved in save files), never addresses.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "engine/argstack.h"
+#include "engine/evententry.h"
+#include "engine/object.h"
+#include "engine/plugin.h"
+#include "jz3/listnode.h"
+
+namespace plat {
+class file;
+struct module;
+}
+class jz3DXGApp;
+class jz3InputState;
+class Image;
+class Waiter;
+class Process;
+class VariableFrame;
+
+// Nested script runs (calls, returns that resume the caller, event handlers)
+// each take C++ stack; a run that would nest deeper than this fails instead
+// of overflowing the stack.  Process::calldepth counts the runs in progress.
+constexpr int32_t maxcalldepth = 2000;
+
+// A loaded module.  name and buffer are allocated with new[] and freed by the
+// destructor with delete[].
+class ModuleRecord : public jz3ListNode {
+public:
+    Process* process = nullptr;
+    VariableFrame* frame = nullptr;  // the module's own frame, or null
+    char* name = nullptr;            // owned copy
+    uint32_t size = 0;               // code bytes after the 12-byte header
+    uint8_t* buffer = nullptr;       // owned: the whole file
+    uint8_t* code = nullptr;         // buffer + 12
+    int32_t isgeneral = 0;           // 1 for the module named "general"
+
+    ModuleRecord() = default;
+    ~ModuleRecord() override;
+
+    // Reads and checks "<basedir><name>.bin" (the module loader).  The
+    // module's frame is the given one; with none given and makeframe set, a
+    // new frame is pushed and becomes it.  1 on success.
+    int load(Process* process, const char* name, VariableFrame* frame, int makeframe);
+    // Runs this module's code at the current call's pc until the call ends,
+    // waits, yields or a stop flag is set (1), or an instruction fails (0).
+    int run();
+};
+
+// One entry of the call stack.
+class CallFrame : public jz3ListNode {
+public:
+    ModuleRecord* module = nullptr;
+    uint32_t pc = 0;      // byte offset of the next opcode in the module's code
+    int32_t waiting = 0;
+
+    CallFrame() = default;
+    CallFrame(ModuleRecord* module, uint32_t pc, int32_t waiting) : module(module), pc(pc), waiting(waiting) {}
+    ~CallFrame() override;
+};
+
+// One variable: owns its object.
+class VariableNode : public jz3ListNode {
+public:
+    Object* object = nullptr;
+
+    explicit VariableNode(Object* object = nullptr) : object(object) {}
+    // Deletes the object through its virtual destructor.
+    ~VariableNode() override;
+};
+
+// A frame of variables, addressed by position from 0 in declaration order.
+class VariableFrame : public jz3ListNode {
+public:
+    VariableNode* variables = nullptr;
+
+    VariableFrame() = default;
+    // Deletes the variables.
+    ~VariableFrame() override;
+};
+
+// An entry of the display list (drawing order).
+class DisplayEntry : public jz3ListNode {
+public:
+    Image* object = nullptr;  // not owned
+    int32_t visible = 0;      // 0: listed for hit tests only
+    int32_t param = 0;        // passed to Image::render
+
+    DisplayEntry() = default;
+    DisplayEntry(Image* object, int32_t visible, int32_t param) : object(object), visible(visible), param(param) {}
+    ~DisplayEntry() override;
+};
+
+// An old-style event handler of a displayable object (apps before 2.2).
+struct HandlerSlot {
+    ModuleRecord* module = nullptr;  // null: empty slot
+    uint32_t address = 0;
+    int32_t value = 0;               // pushed to the handler
+    VariableFrame* frame = nullptr;  // the frame current when it was set
+};
+
+// Slots of an ObjectRecord.
+enum : int {
+    slotleftclick = 0,
+    slotrightclick = 1,
+    slotmouseover = 2,
+    slotmouseleave = 3,
+};
+
+// A displayable object registered with the process.
+class ObjectRecord : public jz3ListNode {
+public:
+    Image* object = nullptr;  // not owned
+    HandlerSlot slots[4];     // left click, right click, mouse over, mouse leave
+    int32_t hover = 0;
+    int32_t lastx = -1;
+    int32_t lasty = -1;
+
+    explicit ObjectRecord(Image* object = nullptr) : object(object) {}
+    ~ObjectRecord() override;
+};
+
+class LockedFrameNode : public jz3ListNode {
+public:
+    VariableFrame* frame = nullptr;
+
+    explicit LockedFrameNode(VariableFrame* frame = nullptr) : frame(frame) {}
+    ~LockedFrameNode() override;
+};
+
+class WaiterNode : public jz3ListNode {
+public:
+    Waiter* waiter = nullptr;  // not owned
+
+    explicit WaiterNode(Waiter* waiter = nullptr) : waiter(waiter) {}
+    ~WaiterNode() override;
+};
+
+// A reference to fill once the whole save has been restored.
+class UnresolvedRef : public jz3ListNode {
+public:
+    Object** target = nullptr;
+    uint16_t frame = 0;
+    int32_t variable = 0;
+
+    UnresolvedRef() = default;
+    UnresolvedRef(Object** target, uint16_t frame, int32_t variable) : target(target), frame(frame), variable(variable) {}
+    ~UnresolvedRef() override;
+};
+
+class Process {
+public:
+    jz3DXGApp* app;                // the host's application object
+    PluginRecord** plugins;        // the host's plug-in list head, load order
+    char* basedir;                 // app folder ending in '\'; owned by the run scene
+    ModuleRecord* modules;         // general first, then main, then later ones
+    CallFrame* callstack;          // the last is the current call
+    VariableFrame* frames;         // frame 0: general's globals; last: current
+    StackNode** stuck;             // the argument-stack cell
+    UsedTypeNode* types;           // the app's types in obj.lst order
+    UsedFunctionNode* functions;   // the app's functions in obj.lst order
+    jz3InputState* input;          // the application's input block
+    int32_t unloading;             // a module unload is pending
+    ModuleRecord* oldmodules;      // set aside by a load request; non-null: load pending
+    UnresolvedRef* unresolved;     // used while a save is restored
+    ObjectRecord* objects;         // registered displayable objects
+    ObjectRecord* hover;           // under the mouse this tick, or null
+    ObjectRecord* lasthover;       // the previous hover
+    double version;                // the app's language version
+    uint32_t reserved;             // the 4 bytes after the version in tqver.dat
+    int32_t exitflag;              // exit requested
+    DisplayEntry* display;         // display list in drawing order
+    EventEntry* events;            // registered events in registration order
+    LockedFrameNode* lockedframes;
+    int32_t yield;                 // yield after the current instruction
+    int32_t generalloaded;         // module general has loaded: resets keep frame 0
+    ModuleRecord* dropmodule;      // module to remove at the next tick
+    int32_t loadslot;              // save slot of a pending load; -1 when none
+    int32_t rendered;              // set by the render pass
+    WaiterNode* waiters;           // the live Waiter objects
+    // Script runs in progress, nested (see maxcalldepth).
+    int32_t calldepth;
+
+    // Every pointer and flag null or 0, loadslot -1, a new empty stack cell,
+    // plugins := this copy's plug-in list head; hands the cell and itself to
+    // this copy's setstuck and setprocess.
+    Process();
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Modules and calls.
+    ModuleRecord* openmodule(const char* name, VariableFrame* frame, int makeframe);
+    CallFrame* pushmodule(const char* name);
+    int start();
+    int runmodule(ModuleRecord* module);
+    VariableFrame* pushframe();
+    void popframe();
+    uint32_t advance(uint16_t n);
+    uint32_t pc();
+    void jump(uint32_t offset);
+    int iswaiting();
+    CallFrame* setwaiting(int flag);
+    int call(uint32_t target);
+    int callmain(uint32_t target);
+    int endcall();
+    void exit();
+    EventEntry** eventlist();
+
+    // Current entries (the last nodes), or null.
+    CallFrame* currentcall();
+    VariableFrame* currentframe();
+
+    // Indexes and lookups (positions; 65535 or -1 when absent).
+    uint16_t moduleindex(ModuleRecord* module);
+    uint16_t frameindex(VariableFrame* frame);
+    uint16_t callframeindex(CallFrame* call);
+    int locate(Object* object, uint16_t* frame, int32_t* variable);
+    Object* variable(uint16_t frame, int32_t variable);
+    void addunresolved(Object** target, uint16_t frame, int32_t variable);
+
+    // Display list and displayable objects.
+    void adddisplay(Image* object, int visible, int param);
+    void removedisplay(Image* object);
+    int render();
+    void addobject(Image* object);
+    void removeobject(Image* object);
+    ObjectRecord* findobject(Image* object);
+    int sethandler(Image* object, int slot, uint32_t address, int value);
+
+    // Locked frames and waiters.
+    void lockframe();
+    void addwaiter(Waiter* waiter);
+    void removewaiter(Waiter* waiter);
+
+    // Display mode, through the application object.
+    int setdisplaymode(int mode);
+    int getdisplaymode();
+    int canwindowmode();
+
+    // Lifetime.
+    void reset();
+    void clearstack();
+    void teardown();
+
+#include "engine/process_events.inc"
+};
