@@ -66,6 +66,7 @@ private:
     explicit file(impl* p);
     impl* p_;
     friend PLAT_API file* openfile(std::string_view path, std::string_view mode);
+    friend PLAT_API int closefile(file* f);
     friend class atomicwriter;
 };
 

@@ -1,0 +1,108 @@
+// Message boxes: SDL dialogs, or a record for tests when headless.
+#include "platform/msgbox.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "platform/init.h"
+#include "platform/strings.h"
+
+namespace plat {
+namespace {
+
+std::mutex lock;
+std::vector<messageboxrecord> record;
+std::deque<int> answers;
+SDL_Window* parent = nullptr;
+
+int defaultanswer(unsigned type) {
+    switch (type & 0xF) {
+    case mb_okcancel: return idcancel;
+    case mb_yesno: return idno;
+    default: return idok;
+    }
+}
+
+int showsdl(std::string_view text, std::string_view caption, unsigned type) {
+    std::string utext = cp932toutf8(text), ucaption = cp932toutf8(caption);
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    // SDL lays the buttons out in array order; put the affirmative one first.
+    switch (type & 0xF) {
+    case mb_yesno:
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, idyes, "はい"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, idno, "いいえ"};
+        break;
+    case mb_okcancel:
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, idok, "OK"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, idcancel, "キャンセル"};
+        break;
+    default:
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, idok,
+                            "OK"};
+        break;
+    }
+    // Button texts are literals of this file: convert them like the rest.
+    std::string labels[2];
+    for (int i = 0; i < count; i++) {
+        labels[i] = cp932toutf8(buttons[i].text);
+        buttons[i].text = labels[i].c_str();
+    }
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.window = parent;
+    data.title = ucaption.c_str();
+    data.message = utext.c_str();
+    data.numbuttons = count;
+    data.buttons = buttons;
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen < 0) {
+        // No dialog could be shown (no display): the text must not be lost.
+        std::fprintf(stderr, "%s: %s\n", ucaption.c_str(), utext.c_str());
+        return defaultanswer(type);
+    }
+    return chosen;
+}
+
+}  // namespace
+
+int messagebox(std::string_view text, std::string_view caption, unsigned type) {
+    if (current() == backend::sdl) return showsdl(text, caption, type);
+    int answer;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        record.push_back({std::string(text), std::string(caption), type});
+        if (answers.empty()) {
+            answer = defaultanswer(type);
+        } else {
+            answer = answers.front();
+            answers.pop_front();
+        }
+    }
+    std::string line = cp932toutf8(caption) + ": " + cp932toutf8(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return answer;
+}
+
+void setmessageboxwindow(void* sdlwindow) { parent = static_cast<SDL_Window*>(sdlwindow); }
+
+std::vector<messageboxrecord> messageboxes() {
+    std::lock_guard<std::mutex> g(lock);
+    return record;
+}
+
+void clearmessageboxes() {
+    std::lock_guard<std::mutex> g(lock);
+    record.clear();
+    answers.clear();
+}
+
+void queuemessageboxanswer(int answer) {
+    std::lock_guard<std::mutex> g(lock);
+    answers.push_back(answer);
+}
+
+}  // namespace plat
