@@ -120,6 +120,11 @@ bool assembler::lex(std::string_view line, std::vector<token>& out) {
                 }
                 if (d != '\\') {
                     text += d;
+                    // Source already in CP932: a trail byte may be 5C, which
+                    // must not read as the start of an escape.
+                    unsigned char u = static_cast<unsigned char>(d);
+                    if (enc_ == encoding::cp932 && ((u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC)) && i < n)
+                        text += line[i++];
                     continue;
                 }
                 if (i >= n) break;
