@@ -1,0 +1,266 @@
+// The CMP image decoder.
+//
+// A CMP file holds three 5-bit colour planes (blue, green, red, each bottom
+// row first) and optionally an alpha plane of its own size, all coded as one
+// Huffman bit stream over running differences.  The code tree is not stored:
+// it is rebuilt from the 32 symbol counts in the header by a fixed pairing
+// rule over 256 leaves, and only that exact rule (including how ties between
+// equal counts are broken) decodes a file correctly.
+#include <array>
+#include <cstring>
+#include <memory>
+#include "jz3/imagefile.h"
+
+namespace {
+
+// One node of the decoding tree.  Leaves carry their symbol (0 to 255);
+// inner nodes carry 255 and own their two children.
+struct jz3HuffmanNode {
+    uint16_t symbol = 255;
+    uint32_t count = 0;
+    std::unique_ptr<jz3HuffmanNode> one;   // taken on a 1 bit
+    std::unique_ptr<jz3HuffmanNode> zero;  // taken on a 0 bit
+
+    bool isleaf() const { return !one && !zero; }
+};
+
+// Takes the node with the smallest count out of the list; among equal
+// smallest counts the last one in list order wins.
+std::unique_ptr<jz3HuffmanNode> takesmallest(std::vector<std::unique_ptr<jz3HuffmanNode>>& list) {
+    size_t best = 0;
+    for (size_t i = 1; i < list.size(); ++i)
+        if (list[i]->count <= list[best]->count) best = i;
+    std::unique_ptr<jz3HuffmanNode> node = std::move(list[best]);
+    list.erase(list.begin() + ptrdiff_t(best));
+    return node;
+}
+
+// Builds the tree: symbols 0 to 31 get the file's counts, 32 to 255 count 0;
+// the two smallest are paired (the first taken becomes the 1-bit child) and
+// the pair goes to the end of the list, until one node is left.
+std::unique_ptr<jz3HuffmanNode> buildtree(std::span<const uint32_t, 32> counts) {
+    std::vector<std::unique_ptr<jz3HuffmanNode>> list;
+    list.reserve(256);
+    for (int s = 0; s < 256; ++s) {
+        auto leaf = std::make_unique<jz3HuffmanNode>();
+        leaf->symbol = uint16_t(s);
+        leaf->count = s < 32 ? counts[size_t(s)] : 0;
+        list.push_back(std::move(leaf));
+    }
+    while (list.size() > 1) {
+        auto first = takesmallest(list);
+        auto second = takesmallest(list);
+        auto inner = std::make_unique<jz3HuffmanNode>();
+        inner->symbol = 255;
+        inner->count = first->count + second->count;  // wraps at 32 bits
+        inner->one = std::move(first);
+        inner->zero = std::move(second);
+        list.push_back(std::move(inner));
+    }
+    return std::move(list.front());
+}
+
+void collectcodes(const jz3HuffmanNode* node, std::string& prefix, std::vector<std::string>& codes) {
+    if (node->isleaf()) {
+        if (node->symbol < codes.size()) codes[node->symbol] = prefix;
+        return;
+    }
+    prefix.push_back('1');
+    collectcodes(node->one.get(), prefix, codes);
+    prefix.back() = '0';
+    collectcodes(node->zero.get(), prefix, codes);
+    prefix.pop_back();
+}
+
+// Table-driven decoding: the first tablebits bits of the stream select an
+// entry that either names a symbol and its code length, or the inner node
+// reached after tablebits bits, from which the walk goes on bit by bit.
+constexpr int tablebits = 11;
+
+struct flatnode {
+    int16_t one = -1;
+    int16_t zero = -1;
+    int16_t symbol = -1;  // leaves only
+};
+
+struct tableentry {
+    uint8_t length = 0;  // code length; 0: go on from node
+    uint8_t symbol = 0;
+    int16_t node = -1;   // with length 0: the inner node after tablebits bits; -1: unusable code
+};
+
+struct decoder {
+    std::vector<flatnode> nodes;  // index 0 is the root
+    std::array<tableentry, 1u << tablebits> table{};
+
+    int16_t flatten(const jz3HuffmanNode* node) {
+        int16_t index = int16_t(nodes.size());
+        nodes.emplace_back();
+        if (node->isleaf()) {
+            nodes[size_t(index)].symbol = int16_t(node->symbol);
+        } else {
+            int16_t one = flatten(node->one.get());
+            int16_t zero = flatten(node->zero.get());
+            nodes[size_t(index)].one = one;
+            nodes[size_t(index)].zero = zero;
+        }
+        return index;
+    }
+
+    void filltable(int16_t index, unsigned prefix, int depth) {
+        const flatnode& n = nodes[size_t(index)];
+        if (n.symbol >= 0) {
+            tableentry e;
+            if (n.symbol < 32) {
+                e.length = uint8_t(depth);
+                e.symbol = uint8_t(n.symbol);
+            }  // a leaf of symbol 32 or more: no image uses its code
+            unsigned span = 1u << (tablebits - depth);
+            for (unsigned i = 0; i < span; ++i) table[(prefix << (tablebits - depth)) | i] = e;
+            return;
+        }
+        if (depth == tablebits) {
+            table[prefix].length = 0;
+            table[prefix].node = index;
+            return;
+        }
+        filltable(n.one, prefix << 1 | 1, depth + 1);
+        filltable(n.zero, prefix << 1, depth + 1);
+    }
+
+    explicit decoder(std::span<const uint32_t, 32> counts) {
+        auto root = buildtree(counts);
+        nodes.reserve(511);
+        flatten(root.get());
+        filltable(0, 0, 0);
+    }
+};
+
+// Reads bits from the most significant bit of each byte to the least.
+struct bitreader {
+    const uint8_t* p;
+    const uint8_t* end;
+    uint64_t buffer = 0;  // valid bits at the top
+    int count = 0;        // valid bits in buffer
+
+    void refill() {
+        while (count <= 56 && p < end) {
+            buffer |= uint64_t(*p++) << (56 - count);
+            count += 8;
+        }
+    }
+};
+
+// Little-endian fields at fixed offsets, refused beyond the end.
+bool getu16(std::span<const uint8_t> b, size_t at, uint32_t& v) {
+    if (at > b.size() || b.size() - at < 2) return false;
+    v = uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+    return true;
+}
+bool getu32(std::span<const uint8_t> b, size_t at, uint32_t& v) {
+    if (at > b.size() || b.size() - at < 4) return false;
+    v = uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> cmpcodes(std::span<const uint32_t, 32> counts) {
+    std::vector<std::string> codes(32);
+    auto root = buildtree(counts);
+    std::string prefix;
+    collectcodes(root.get(), prefix, codes);
+    return codes;
+}
+
+int decodecmp(std::span<const uint8_t> file, int format, jz3CmpImage& out) {
+    out = jz3CmpImage{};
+    uint32_t width = 0, height = 0, alphawidth = 0, alphaheight = 0;
+    if (!getu16(file, 0, width) || !getu16(file, 2, height) || file.size() < 5) return 0;
+    const bool hasalpha = file[4] != 0;
+    size_t at = 5;
+    if (hasalpha) {
+        if (!getu16(file, 5, alphawidth) || !getu16(file, 7, alphaheight)) return 0;
+        at = 9;
+    }
+    std::array<uint32_t, 32> counts{};
+    for (size_t s = 0; s < 32; ++s)
+        if (!getu32(file, at + 4 * s, counts[s])) return 0;
+    at += 128;
+    uint32_t datalength = 0;
+    if (!getu32(file, at, datalength)) return 0;
+    at += 4;
+    if (file.size() - at < datalength) return 0;  // shorter than the header claims
+    const uint8_t* data = file.data() + at;
+
+    const uint64_t colourvalues = uint64_t(width) * height;
+    const uint64_t alphavalues = hasalpha ? uint64_t(alphawidth) * alphaheight : 0;
+    const uint64_t total = colourvalues * 3 + alphavalues;
+    // Every code is at least one bit long, so data this short cannot hold the
+    // image; checking first keeps a lying header from sizing the buffers.
+    if (total > uint64_t(datalength) * 8) return 0;
+
+    std::vector<uint8_t> values(static_cast<size_t>(total));
+    decoder dec(counts);
+    bitreader bits{data, data + datalength};
+    const int64_t totalbits = int64_t(datalength) * 8;
+    int64_t consumed = 0;
+    unsigned running = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        bits.refill();
+        const tableentry& e = dec.table[size_t(bits.buffer >> (64 - tablebits))];
+        unsigned symbol;
+        if (e.length) {
+            if (consumed + e.length > totalbits) return 0;  // the data ends inside the code
+            bits.buffer <<= e.length;
+            bits.count -= e.length;
+            consumed += e.length;
+            symbol = e.symbol;
+        } else {
+            if (e.node < 0) return 0;  // a code that no image uses
+            if (consumed + tablebits > totalbits) return 0;
+            bits.buffer <<= tablebits;
+            bits.count -= tablebits;
+            consumed += tablebits;
+            int16_t node = e.node;
+            for (;;) {
+                const flatnode& n = dec.nodes[size_t(node)];
+                if (n.symbol >= 0) {
+                    if (n.symbol >= 32) return 0;
+                    symbol = unsigned(n.symbol);
+                    break;
+                }
+                if (consumed >= totalbits) return 0;
+                if (bits.count == 0) bits.refill();
+                node = (bits.buffer >> 63) ? n.one : n.zero;
+                bits.buffer <<= 1;
+                --bits.count;
+                ++consumed;
+            }
+        }
+        running = (running + symbol) & 31;
+        values[i] = uint8_t(running);
+    }
+
+    out.width = int(width);
+    out.height = int(height);
+    out.pixels.resize(size_t(colourvalues));
+    const uint8_t* blue = values.data();
+    const uint8_t* green = blue + colourvalues;
+    const uint8_t* red = green + colourvalues;
+    // The planes hold the rows bottom first; texture row y is plane row
+    // height - 1 - y.
+    for (uint32_t y = 0; y < height; ++y) {
+        size_t src = size_t(height - 1 - y) * width;
+        uint16_t* dst = out.pixels.data() + size_t(y) * width;
+        for (uint32_t x = 0; x < width; ++x)
+            dst[x] = jz3pack555(format, red[src + x], green[src + x], blue[src + x]);
+    }
+    if (hasalpha) {
+        out.hasalpha = 1;
+        out.alphawidth = int(alphawidth);
+        out.alphaheight = int(alphaheight);
+        out.alpha.assign(values.begin() + ptrdiff_t(colourvalues * 3), values.end());
+    }
+    return 1;
+}
