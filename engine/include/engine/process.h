@@ -65,6 +65,7 @@ public:
 
     CallFrame() = default;
     CallFrame(ModuleRecord* module, uint32_t pc, int32_t waiting) : module(module), pc(pc), waiting(waiting) {}
+    // Every waiter of this copy's Process that holds the call lets go of it.
     ~CallFrame() override;
 };
 
@@ -140,8 +141,12 @@ public:
 class WaiterNode : public jz3ListNode {
 public:
     Waiter* waiter = nullptr;  // not owned
+    // Where the waiter keeps the call it holds waiting (Waiter::waiting), so
+    // that a call that leaves the call stack is taken out of every waiter
+    // holding it before it is freed.  Null when not given.
+    CallFrame** held = nullptr;
 
-    explicit WaiterNode(Waiter* waiter = nullptr) : waiter(waiter) {}
+    explicit WaiterNode(Waiter* waiter = nullptr, CallFrame** held = nullptr) : waiter(waiter), held(held) {}
     ~WaiterNode() override;
 };
 
@@ -232,15 +237,19 @@ public:
     void adddisplay(Image* object, int visible, int param);
     void removedisplay(Image* object);
     int render();
-    void addobject(Image* object);
+    // One record per object: an object that already has one gets it back.
+    ObjectRecord* addobject(Image* object);
     void removeobject(Image* object);
     ObjectRecord* findobject(Image* object);
     int sethandler(Image* object, int slot, uint32_t address, int value);
 
     // Locked frames and waiters.
     void lockframe();
-    void addwaiter(Waiter* waiter);
+    // held: the waiter's Waiter::waiting, cleared when that call is deleted.
+    WaiterNode* addwaiter(Waiter* waiter, CallFrame** held = nullptr);
     void removewaiter(Waiter* waiter);
+    // Clears every waiter's hold on call (the call is leaving the stack).
+    void releasewaiters(CallFrame* call);
 
     // Display mode, through the application object.
     int setdisplaymode(int mode);

@@ -1,0 +1,86 @@
+// Opening modules and running script calls on the call stack.
+#include "engine/process.h"
+
+ModuleRecord* Process::openmodule(const char* name, VariableFrame* frame, int makeframe) {
+    auto* m = new ModuleRecord;
+    if (!m->load(this, name, frame, makeframe)) {
+        delete m;
+        return nullptr;
+    }
+    jz3listappend(modules, m);
+    return m;
+}
+
+CallFrame* Process::pushmodule(const char* name) {
+    ModuleRecord* m = openmodule(name, nullptr, 1);
+    if (!m) return nullptr;
+    auto* c = new CallFrame(m, 0, 0);
+    jz3listappend(callstack, c);
+    return c;
+}
+
+int Process::start() {
+    generalloaded = 0;
+    auto* m = new ModuleRecord;
+    jz3listappend(modules, m);
+    if (!m->load(this, "general", nullptr, 1)) {
+        // Nothing may run on a module that did not load.
+        jz3listremove(modules, m);
+        return 0;
+    }
+    generalloaded = 1;
+    return runmodule(m);
+}
+
+int Process::runmodule(ModuleRecord* module) {
+    if (!module) return 0;
+    jz3listappend(callstack, new CallFrame(module, 0, 0));
+    return module->run() ? 1 : 0;
+}
+
+namespace {
+// A script-function call: a new call at target in module, a new frame, and
+// the argument count taken off the stack (the function pops its arguments
+// itself); then the function runs.
+int callin(Process* p, ModuleRecord* module, uint32_t target) {
+    if (!module) return 0;  // never run a call without code
+    jz3listappend(p->callstack, new CallFrame(module, target, 0));
+    p->pushframe();
+    Number count;
+    pop(&count);
+    return module->run() ? 1 : 0;
+}
+}  // namespace
+
+int Process::call(uint32_t target) {
+    ModuleRecord* m = nullptr;
+    if (generalloaded) {
+        if (CallFrame* c = currentcall()) m = c->module;
+    } else {
+        m = modules;
+    }
+    return callin(this, m, target);
+}
+
+int Process::callmain(uint32_t target) {
+    return callin(this, modules ? static_cast<ModuleRecord*>(modules->nth(1)) : nullptr, target);
+}
+
+int Process::endcall() {
+    popframe();
+    if (CallFrame* c = currentcall()) jz3listremove(callstack, c);
+    // Event handlers live only while their module still has a call running.
+    for (EventEntry* e = events; e;) {
+        auto* next = static_cast<EventEntry*>(e->next);
+        bool live = false;
+        for (CallFrame* c = callstack; c && !live; c = static_cast<CallFrame*>(c->next)) live = c->module == e->module;
+        if (!live) jz3listremove(events, e);
+        e = next;
+    }
+    CallFrame* c = currentcall();
+    if (!c || c->waiting) return 1;
+    if (!c->module) return 0;
+    if (!c->module->run()) return 0;
+    yield = 0;
+    return 1;
+}

@@ -1,0 +1,76 @@
+// The display list (drawing order) and the displayable objects registered
+// with the process.
+#include "engine/image.h"
+#include "engine/process.h"
+#include "jz3/sprite.h"
+
+void Process::adddisplay(Image* object, int visible, int param) {
+    if (!object) return;
+    removedisplay(object);  // listing an object again moves it to the end
+    if (object->sprite) object->sprite->fredraw = 1;
+    jz3listappend(display, new DisplayEntry(object, visible, param));
+}
+
+void Process::removedisplay(Image* object) {
+    for (DisplayEntry* e = display; e; e = static_cast<DisplayEntry*>(e->next)) {
+        if (e->object == object) {
+            object->clear();
+            jz3listremove(display, e);
+            return;
+        }
+    }
+}
+
+int Process::render() {
+    for (DisplayEntry* e = display; e; e = static_cast<DisplayEntry*>(e->next)) {
+        if (e->visible && !e->object->render(e->param)) return 0;
+    }
+    rendered = 1;
+    return 1;
+}
+
+ObjectRecord* Process::addobject(Image* object) {
+    if (!object) return nullptr;
+    // A second record for the same object would outlive it: removeobject
+    // takes one record away when the object dies.
+    if (ObjectRecord* r = findobject(object)) return r;
+    auto* r = new ObjectRecord(object);
+    jz3listappend(objects, r);
+    return r;
+}
+
+ObjectRecord* Process::findobject(Image* object) {
+    for (ObjectRecord* r = objects; r; r = static_cast<ObjectRecord*>(r->next))
+        if (r->object == object) return r;
+    return nullptr;
+}
+
+void Process::removeobject(Image* object) {
+    if (!object) return;
+    removedisplay(object);
+    if (ObjectRecord* r = findobject(object)) {
+        // The hover records must never point at a record that is gone.
+        if (hover == r) hover = nullptr;
+        if (lasthover == r) lasthover = nullptr;
+        jz3listremove(objects, r);
+    }
+    // The sprite goes with the object, also when it never got a record, so a
+    // dead object's sprite is never left behind to be drawn.
+    if (jz3Sprite* s = object->sprite) {
+        object->sprite = nullptr;
+        delete s;
+    }
+}
+
+int Process::sethandler(Image* object, int slot, uint32_t address, int value) {
+    ObjectRecord* r = findobject(object);
+    if (!r) return 1;
+    if (slot < 0 || slot > 3) return 0;
+    HandlerSlot& h = r->slots[slot];
+    CallFrame* c = currentcall();
+    h.module = c ? c->module : nullptr;
+    h.address = address;
+    h.value = value;
+    h.frame = currentframe();
+    return 1;
+}

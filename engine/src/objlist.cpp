@@ -1,0 +1,85 @@
+// The app's object list "obj.lst": which registered types and functions the
+// app's bytecode refers to by position, and creating objects by type.
+#include <cstring>
+#include <string>
+#include <vector>
+#include "engine/bytes.h"
+#include "engine/plugin.h"
+#include "engine/process.h"
+#include "platform/files.h"
+#include "platform/modules.h"
+
+namespace {
+// Longest name accepted; the format itself does not bound it.
+constexpr int32_t maxname = 255;
+
+int readname(ByteReader& in, std::string& name) {
+    int32_t len;
+    if (!in.i32(len) || len < 0 || len > maxname) return 0;
+    if (!in.text(name, static_cast<size_t>(len))) return 0;
+    // Compared as a terminated name, like the name field it is matched to.
+    name.resize(std::strlen(name.c_str()));
+    return 1;
+}
+}  // namespace
+
+int readobjlistdata(Process* process, const uint8_t* data, size_t size) {
+    ByteReader in(data, size);
+    UsedTypeNode* types = nullptr;
+    UsedFunctionNode* functions = nullptr;
+    auto fail = [&] {
+        jz3listdeleteall(types);
+        jz3listdeleteall(functions);
+        return 0;
+    };
+    std::string name;
+    uint8_t n;
+    if (!in.u8(n)) return fail();
+    for (int i = 0; i < n; ++i) {
+        if (!readname(in, name)) return fail();
+        ObjectTypeEntry* e = mergedtypes;
+        while (e && !sametypename(e->typename_, name.c_str())) e = static_cast<ObjectTypeEntry*>(e->next);
+        if (!e) return fail();
+        jz3listappend(types, new UsedTypeNode(e));
+    }
+    uint8_t m;
+    if (!in.u8(m)) return fail();
+    for (int i = 0; i < m; ++i) {
+        if (!readname(in, name)) return fail();
+        FunctionDescriptor* f = mergedfunctions;
+        while (f && !sametypename(f->name, name.c_str())) f = static_cast<FunctionDescriptor*>(f->next);
+        if (!f) return fail();
+        jz3listappend(functions, new UsedFunctionNode(f));
+    }
+    // The app's lists change only when the whole file was good.
+    if (types) jz3listappend(process->types, types);
+    if (functions) jz3listappend(process->functions, functions);
+    return 1;
+}
+
+int readobjlist(Process* process, const char* appdir) {
+    std::vector<uint8_t> buf;
+    if (!plat::readall(std::string(appdir ? appdir : "") + "obj.lst", buf)) return 0;
+    return readobjlistdata(process, buf.data(), buf.size());
+}
+
+namespace {
+Object* create(UsedTypeNode* t) {
+    if (!t || !t->entry || !t->entry->module) return nullptr;
+    auto make = reinterpret_cast<createobjectproc>(plat::getprocaddress(t->entry->module, "createobject"));
+    if (!make) return nullptr;
+    return make(t->entry->typename_);
+}
+}  // namespace
+
+Object* createobjectbyname(const char* typename_) {
+    if (!currentprocess || !typename_) return nullptr;
+    for (UsedTypeNode* t = currentprocess->types; t; t = static_cast<UsedTypeNode*>(t->next))
+        if (t->entry && sametypename(t->entry->typename_, typename_)) return create(t);
+    return nullptr;
+}
+
+Object* createobjectbyindex(int index) {
+    if (!currentprocess || !currentprocess->types) return nullptr;
+    return create(static_cast<UsedTypeNode*>(currentprocess->types->nth(index)));
+}

@@ -1,0 +1,230 @@
+// The execution context: its lists of frames, calls and records, lookups by
+// position, and reset and teardown.
+#include <cstring>
+#include "engine/process.h"
+
+namespace {
+// Deletes a whole list, later nodes first, after taking it off its head: a
+// destructor that runs meanwhile (an object leaving the display list, a
+// waiter leaving the waiter list) never walks a half-deleted list.
+template <class T>
+void dropall(T*& head) {
+    T* h = head;
+    head = nullptr;
+    if (h) h->deleteall();
+}
+}  // namespace
+
+// Companion records.  Each record class frees only what it owns.
+ModuleRecord::~ModuleRecord() {
+    delete[] buffer;
+    delete[] name;
+    buffer = code = nullptr;
+    name = nullptr;
+}
+
+CallFrame::~CallFrame() {
+    if (currentprocess) currentprocess->releasewaiters(this);
+}
+
+VariableNode::~VariableNode() {
+    delete object;
+    object = nullptr;
+}
+
+VariableFrame::~VariableFrame() {
+    // The later variables first: a reference declared after its referent is
+    // gone before the referent.
+    dropall(variables);
+}
+
+DisplayEntry::~DisplayEntry() = default;
+ObjectRecord::~ObjectRecord() = default;
+LockedFrameNode::~LockedFrameNode() = default;
+WaiterNode::~WaiterNode() = default;
+UnresolvedRef::~UnresolvedRef() = default;
+
+Process::Process()
+    : app(nullptr), plugins(nullptr), basedir(nullptr), modules(nullptr), callstack(nullptr), frames(nullptr),
+      stuck(nullptr), types(nullptr), functions(nullptr), input(nullptr), unloading(0), oldmodules(nullptr),
+      unresolved(nullptr), objects(nullptr), hover(nullptr), lasthover(nullptr), version(0.0), reserved(0),
+      exitflag(0), display(nullptr), events(nullptr), lockedframes(nullptr), yield(0), generalloaded(0),
+      dropmodule(nullptr), loadslot(-1), rendered(0), waiters(nullptr), calldepth(0) {
+    stuck = new StackNode*(nullptr);
+    setstuck(stuck);
+    setprocess(this);
+    plugins = &pluginlist;
+}
+
+Process::~Process() {
+    teardown();
+    if (currentprocess == this) currentprocess = nullptr;
+}
+
+namespace {
+template <class T>
+T* lastof(T* head) {
+    return head ? static_cast<T*>(head->last()) : nullptr;
+}
+template <class T>
+uint16_t indexof(T* head, T* node) {
+    if (!node) return 65535;
+    uint32_t i = 0;
+    for (T* n = head; n && i < 65535; n = static_cast<T*>(n->next), ++i)
+        if (n == node) return static_cast<uint16_t>(i);
+    return 65535;
+}
+}  // namespace
+
+CallFrame* Process::currentcall() { return lastof(callstack); }
+VariableFrame* Process::currentframe() { return lastof(frames); }
+
+VariableFrame* Process::pushframe() {
+    auto* f = new VariableFrame;
+    jz3listappend(frames, f);
+    return f;
+}
+
+void Process::popframe() {
+    VariableFrame* f = currentframe();
+    if (!f) return;
+    for (ModuleRecord* m = modules; m; m = static_cast<ModuleRecord*>(m->next))
+        if (m->frame == f) m->frame = nullptr;
+    for (ModuleRecord* m = oldmodules; m; m = static_cast<ModuleRecord*>(m->next))
+        if (m->frame == f) m->frame = nullptr;
+    for (LockedFrameNode* l = lockedframes; l; l = static_cast<LockedFrameNode*>(l->next)) {
+        if (l->frame == f) {
+            jz3listremove(lockedframes, l);
+            break;
+        }
+    }
+    jz3listremove(frames, f);
+}
+
+uint32_t Process::advance(uint16_t n) {
+    CallFrame* c = currentcall();
+    if (!c) return 0;
+    uint32_t at = c->pc;
+    c->pc += n;
+    return at;
+}
+
+uint32_t Process::pc() {
+    CallFrame* c = currentcall();
+    return c ? c->pc : 0;
+}
+
+void Process::jump(uint32_t offset) {
+    if (CallFrame* c = currentcall()) c->pc = offset;
+}
+
+int Process::iswaiting() {
+    CallFrame* c = currentcall();
+    return (c && c->waiting) || yield;
+}
+
+CallFrame* Process::setwaiting(int flag) {
+    CallFrame* c = currentcall();
+    if (c) c->waiting = flag;
+    return c;
+}
+
+void Process::exit() { exitflag = 1; }
+
+EventEntry** Process::eventlist() { return &events; }
+
+uint16_t Process::moduleindex(ModuleRecord* module) { return indexof(modules, module); }
+uint16_t Process::frameindex(VariableFrame* frame) { return indexof(frames, frame); }
+uint16_t Process::callframeindex(CallFrame* call) { return indexof(callstack, call); }
+
+int Process::locate(Object* object, uint16_t* frame, int32_t* variable) {
+    uint32_t fi = 0;
+    for (VariableFrame* f = frames; f && fi < 65535; f = static_cast<VariableFrame*>(f->next), ++fi) {
+        int32_t vi = 0;
+        for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next), ++vi) {
+            if (v->object == object) {
+                if (frame) *frame = static_cast<uint16_t>(fi);
+                if (variable) *variable = vi;
+                return 1;
+            }
+        }
+    }
+    if (frame) *frame = 65535;
+    if (variable) *variable = -1;
+    return 0;
+}
+
+Object* Process::variable(uint16_t frame, int32_t variable) {
+    if (variable < 0 || !frames) return nullptr;
+    auto* f = static_cast<VariableFrame*>(frames->nth(frame));
+    if (!f || !f->variables) return nullptr;
+    auto* v = static_cast<VariableNode*>(f->variables->nth(variable));
+    return v ? v->object : nullptr;
+}
+
+void Process::addunresolved(Object** target, uint16_t frame, int32_t variable) {
+    jz3listappend(unresolved, new UnresolvedRef(target, frame, variable));
+}
+
+void Process::lockframe() {
+    if (VariableFrame* f = currentframe()) jz3listappend(lockedframes, new LockedFrameNode(f));
+}
+
+WaiterNode* Process::addwaiter(Waiter* waiter, CallFrame** held) {
+    auto* n = new WaiterNode(waiter, held);
+    jz3listappend(waiters, n);
+    return n;
+}
+
+void Process::removewaiter(Waiter* waiter) {
+    for (WaiterNode* n = waiters; n; n = static_cast<WaiterNode*>(n->next)) {
+        if (n->waiter == waiter) {
+            jz3listremove(waiters, n);
+            return;
+        }
+    }
+}
+
+void Process::releasewaiters(CallFrame* call) {
+    for (WaiterNode* n = waiters; n; n = static_cast<WaiterNode*>(n->next))
+        if (n->held && *n->held == call) *n->held = nullptr;
+}
+
+void Process::clearstack() { ::clearstack(stuck); }
+
+void Process::reset() {
+    unloading = 0;
+    exitflag = 0;
+    dropall(lockedframes);
+    clearstack();
+    if (generalloaded && frames) {
+        // Frame 0 holds general's globals, which live as long as the app.
+        auto* rest = static_cast<VariableFrame*>(frames->next);
+        frames->next = nullptr;
+        dropall(rest);
+    } else {
+        dropall(frames);
+    }
+    dropall(events);
+    dropall(callstack);
+    dropall(modules);
+    dropall(display);
+    dropall(unresolved);
+    lasthover = nullptr;
+    hover = nullptr;
+}
+
+void Process::teardown() {
+    dropall(modules);
+    dropall(oldmodules);
+    dropmodule = nullptr;
+    dropall(frames);
+    reset();
+    if (stuck) {
+        ::clearstack(stuck);
+        if (stackcell == stuck) stackcell = nullptr;
+        delete stuck;
+        stuck = nullptr;
+    }
+    dropall(waiters);
+}
