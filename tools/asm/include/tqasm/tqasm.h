@@ -15,7 +15,8 @@
 //   name:                 a label: the code offset of the next byte
 //
 // Operands:
-//   b   integer 0-255, or a name from .types (decl, declref) / .funcs (callf)
+//   b   integer 0-255, or a name from .types (decl, declref) or .funcs
+//       (callf, invokef)
 //   f   float literal (1.5, -0.0, inf, nan) or a label (its code offset)
 //   s   "text" with escapes \\ \" \n \r \t \0 and \xHH (a raw byte);
 //       encoded as a 32-bit length and the bytes, each inverted
