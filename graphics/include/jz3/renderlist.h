@@ -132,5 +132,6 @@ public:
     static void freelists();
 
 private:
-    static RenderNode* s_live;
+    friend class RenderNode;
+    static RenderNode* s_live;  // every live node, through their registry links
 };
