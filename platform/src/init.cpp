@@ -1,5 +1,7 @@
 #include "platform/init.h"
 
+#include "gdi_internal.h"
+
 namespace plat {
 namespace {
 backend selected = backend::headless;
@@ -10,7 +12,7 @@ int init(backend b) {
     return 1;
 }
 
-void shutdown() {}
+void shutdown() { gdishutdown(); }
 
 backend current() { return selected; }
 

@@ -175,13 +175,46 @@ char32_t utf8at(std::string_view s, size_t pos, size_t* len) {
     return c;
 }
 
+namespace {
+
+// Code points that no CP932 code decodes to may still have an encoding of
+// their own (U+301C WAVE DASH is written as 81 60, for one); those are asked
+// of the converter once each.  0 = no encoding.
+uint16_t encodeoneway(char32_t c) {
+    static std::mutex m;
+    static std::unordered_map<char32_t, uint16_t> cache;
+    static iconv_t enc = iconv_open("CP932", "UTF-32LE");
+    std::lock_guard<std::mutex> g(m);
+    auto it = cache.find(c);
+    if (it != cache.end()) return it->second;
+    uint16_t code = 0;
+    if (enc != iconv_t(-1) && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
+        char32_t in[1] = {c};
+        char out[4];
+        char* ip = reinterpret_cast<char*>(in);
+        char* op = out;
+        size_t il = sizeof in, ol = sizeof out;
+        iconv(enc, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(enc, &ip, &il, &op, &ol) != size_t(-1) && il == 0) {
+            size_t n = sizeof out - ol;
+            if (n == 1 && out[0] != 0) code = uint8_t(out[0]);
+            else if (n == 2) code = uint16_t(uint8_t(out[0]) << 8 | uint8_t(out[1]));
+        }
+    }
+    cache.emplace(c, code);
+    return code;
+}
+
+}  // namespace
+
 std::string cp932encode(char32_t c) {
     if (c < 0x80) return std::string(1, char(c));
     const tables& t = gettables();
     auto it = t.encode.find(c);
-    if (it == t.encode.end()) return {};
-    if (it->second < 0x100) return std::string(1, char(it->second));
-    return std::string{char(it->second >> 8), char(it->second & 0xFF)};
+    uint16_t code = it != t.encode.end() ? it->second : encodeoneway(c);
+    if (code == 0) return {};
+    if (code < 0x100) return std::string(1, char(code));
+    return std::string{char(code >> 8), char(code & 0xFF)};
 }
 
 int utf8tocp932(std::string_view s, std::string& out) {

@@ -107,11 +107,12 @@ PLAT_API int textout(const dib24& dib, const font* f, int32_t x, int32_t y, std:
 
 // Face-name overrides (tests, and installations with other fonts): fonts
 // created afterwards with this face (CP932, compared with ASCII letters
-// folded) use the given font file.  An empty file removes the mapping.
+// folded, full-width letters as their ASCII forms) use the given font file
+// (a host path).  An empty file removes the mapping.
 PLAT_API void setfontfile(std::string_view face, std::string_view file);
 PLAT_API void clearfontfiles();
-// The file used when a face is not found; empty restores the installed
-// IPA Gothic.
+// The file (a host path) used when a face is not found or its file cannot be
+// opened; empty restores the installed IPA Gothic.
 PLAT_API void setfallbackfontfile(std::string_view file);
 
 }  // namespace plat

@@ -28,8 +28,8 @@ PLAT_API std::u32string cp932decode(std::string_view s);
 // *len receives the bytes it takes (0 at the end).
 PLAT_API char32_t cp932at(std::string_view s, size_t pos, size_t* len);
 
-// UTF-8 -> CP932.  Characters without a CP932 form and malformed UTF-8
-// become '?'.  Returns 1 when everything converted exactly, else 0 (the
+// UTF-8 -> CP932.  A character without a CP932 form becomes '?', and so
+// does every byte of a malformed sequence.  Returns 1 when everything converted exactly, else 0 (the
 // output is complete either way).
 PLAT_API int utf8tocp932(std::string_view s, std::string& out);
 PLAT_API std::string utf8tocp932(std::string_view s);
