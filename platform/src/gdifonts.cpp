@@ -42,9 +42,8 @@ std::string normaliseface(const std::string& utf8) {
     return out;
 }
 
-bool contains(const std::string& s, const char* what) {
-    // what is written in this file as a literal: compare in UTF-8.
-    return s.find(cp932toutf8(what)) != std::string::npos;
+bool contains(const std::string& s, const char8_t* what) {
+    return s.find(reinterpret_cast<const char*>(what)) != std::string::npos;
 }
 
 bool fcstarted = false;
@@ -117,10 +116,10 @@ const ipaface* japanesesubstitute(const std::string& norm) {
     // "MS UI Gothic"), so that other faces named "... Gothic" are looked up
     // as themselves.
     bool ms = norm.rfind("ms", 0) == 0;
-    bool mincho = contains(norm, "明朝") || (ms && norm.find("mincho") != std::string::npos);
-    bool gothic = contains(norm, "ゴシック") || (ms && norm.find("gothic") != std::string::npos);
-    bool proportional = norm.find("ui") != std::string::npos || contains(norm, "p明朝") ||
-                        contains(norm, "pゴシック") || norm.find("pmincho") != std::string::npos ||
+    bool mincho = contains(norm, u8"明朝") || (ms && norm.find("mincho") != std::string::npos);
+    bool gothic = contains(norm, u8"ゴシック") || (ms && norm.find("gothic") != std::string::npos);
+    bool proportional = norm.find("ui") != std::string::npos || contains(norm, u8"p明朝") ||
+                        contains(norm, u8"pゴシック") || norm.find("pmincho") != std::string::npos ||
                         norm.find("pgothic") != std::string::npos;
     if (mincho) return proportional ? &ipapmincho : &ipamincho;
     if (gothic) return proportional ? &ipapgothic : &ipagothic;

@@ -18,6 +18,9 @@ std::vector<messageboxrecord> record;
 std::deque<int> answers;
 SDL_Window* parent = nullptr;
 
+// Button labels are written as UTF-8 literals: SDL takes UTF-8.
+const char* utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
 int defaultanswer(unsigned type) {
     switch (type & 0xF) {
     case mb_okcancel: return idcancel;
@@ -33,23 +36,17 @@ int showsdl(std::string_view text, std::string_view caption, unsigned type) {
     // SDL lays the buttons out in array order; put the affirmative one first.
     switch (type & 0xF) {
     case mb_yesno:
-        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, idyes, "はい"};
-        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, idno, "いいえ"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, idyes, utf8(u8"はい")};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, idno, utf8(u8"いいえ")};
         break;
     case mb_okcancel:
         buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, idok, "OK"};
-        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, idcancel, "キャンセル"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, idcancel, utf8(u8"キャンセル")};
         break;
     default:
         buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, idok,
-                            "OK"};
+                            utf8(u8"OK")};
         break;
-    }
-    // Button texts are literals of this file: convert them like the rest.
-    std::string labels[2];
-    for (int i = 0; i < count; i++) {
-        labels[i] = cp932toutf8(buttons[i].text);
-        buttons[i].text = labels[i].c_str();
     }
     SDL_MessageBoxData data{};
     data.flags = SDL_MESSAGEBOX_INFORMATION;
