@@ -41,11 +41,25 @@ inline vpix load(const u16* p) {
     return v;
 }
 inline void store(u16* p, vpix v) { std::memcpy(p, &v, sizeof v); }
+// Weights of one step widened to 16-bit lanes; values above 32 count as 32.
 inline vpix loadweights(const u8* p) {
+#if JZ3_BLIT_LANES == 8
+    // eight bytes into the low half, clamped (pminub), interleaved with zero
+    // bytes (punpcklbw)
+    typedef u8 vbyte16 __attribute__((vector_size(16)));
+    typedef u64 vquad __attribute__((vector_size(16)));
+    u64 q;
+    std::memcpy(&q, p, 8);
+    vbyte16 w = (vbyte16)(vquad{q, 0});
+    w = w > 32 ? vbyte16{} + 32 : w;
+    w = __builtin_shufflevector(w, vbyte16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    return (vpix)w;
+#else
     vbyte b;
     std::memcpy(&b, p, sizeof b);
-    vpix w = __builtin_convertvector(b, vpix);
-    return w > 32 ? vpix{} + 32 : w;
+    b = b > 32 ? vbyte{} + 32 : b;
+    return __builtin_convertvector(b, vpix);
+#endif
 }
 inline vpix splat(u16 x) { return vpix{} + x; }
 
@@ -66,14 +80,29 @@ struct layout {
     static constexpr u16 used = k565 ? 0xFFFF : 0x7FFF;  // bits a blend can produce
 };
 
+// Red is taken out of its field, green is worked in place (its products
+// still fit 16 bits), blue sits at the bottom already.
 template <bool k565>
 inline vpix blend(vpix s, vpix d, vpix f) {
     using L = layout<k565>;
+    constexpr u16 gfield = L::gmax << 5;
     const vpix g = 32 - f;
-    const vpix r = (((s >> L::rshift) & 31) * f + ((d >> L::rshift) & 31) * g) >> 5;
-    const vpix gr = (((s >> 5) & L::gmax) * f + ((d >> 5) & L::gmax) * g) >> 5;
+    const vpix sr = k565 ? s >> 11 : (s >> 10) & 31;
+    const vpix dr = k565 ? d >> 11 : (d >> 10) & 31;
+    const vpix r = (sr * f + dr * g) >> 5;
+    const vpix gr = (((s & gfield) * f + (d & gfield) * g) >> 5) & gfield;
     const vpix b = ((s & 31) * f + (d & 31) * g) >> 5;
-    return (r << L::rshift) | (gr << 5) | b;
+    return (r << L::rshift) | gr | b;
+}
+
+// A blend at weight 0 already gives the destination's channels; only the
+// unused top bit of X1R5G5B5 needs the destination put back.
+template <bool k565>
+inline vpix blendkeep(vpix s, vpix d, vpix f) {
+    if constexpr (k565)
+        return blend<k565>(s, d, f);
+    else
+        return f == 0 ? d : blend<k565>(s, d, f);
 }
 
 template <bool k565>
@@ -107,12 +136,12 @@ inline void step(const u16* __restrict sp, u16* __restrict dp, const u8* __restr
             return;
         }
         const vpix s = load(sp), d = load(dp), f = loadweights(ap);
-        store(dp, f == 0 ? d : blend<k565>(s, d, f));
+        store(dp, blendkeep<k565>(s, d, f));
     } else if constexpr (o == op::transmap) {
         if (allbytes(ap, 0)) return;
         const vpix s = load(sp), d = load(dp);
         const vpix f = (loadweights(ap) * p.weight) >> 5;
-        store(dp, f == 0 ? d : blend<k565>(s, d, f));
+        store(dp, blendkeep<k565>(s, d, f));
     } else if constexpr (o == op::copykey) {
         const vpix s = load(sp), d = load(dp);
         store(dp, s == p.key ? d : s);
