@@ -5,6 +5,7 @@
 #include <vector>
 #include "engine/image.h"
 #include "engine/process.h"
+#include "jz3/sprite.h"
 
 namespace {
 std::vector<std::string> calls;
@@ -132,4 +133,42 @@ TEST_F(DisplayList, OldStyleHandlerSlots) {
     EXPECT_EQ(s.value, 3);
     EXPECT_EQ(s.frame, current);
     EXPECT_EQ(r->slots[slotleftclick].module, nullptr);
+}
+
+namespace {
+// A sprite that tells when it is deleted.
+struct TestSprite : jz3Sprite {
+    bool* gone;
+    explicit TestSprite(bool* gone) : gone(gone) {}
+    ~TestSprite() override { *gone = true; }
+};
+}  // namespace
+
+TEST_F(DisplayList, ListingAnObjectRedrawsItsSpriteWhole) {
+    bool gone = false;
+    a.sprite = new TestSprite(&gone);
+    a.sprite->fredraw = 0;
+    p.adddisplay(&a, 1, 0);
+    EXPECT_EQ(a.sprite->fredraw, 1);
+    p.adddisplay(&b, 1, 0);  // no sprite: nothing to mark
+    p.removeobject(&a);
+    EXPECT_TRUE(gone);
+}
+
+TEST_F(DisplayList, RemovingAnObjectDeletesItsSprite) {
+    // With a record, and without one (a restored object whose record was not
+    // rebuilt): the sprite never outlives the object.
+    for (bool registered : {true, false}) {
+        SCOPED_TRACE(registered);
+        bool gone = false;
+        Shown d{"d"};
+        d.sprite = new TestSprite(&gone);
+        if (registered) p.addobject(&d);
+        p.adddisplay(&d, 1, 0);
+        p.removeobject(&d);
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(d.sprite, nullptr);
+        EXPECT_EQ(p.display, nullptr);
+        EXPECT_EQ(p.objects, nullptr);
+    }
 }

@@ -21,7 +21,7 @@ class file;
 struct module;
 }
 class jz3DXGApp;
-class jz3InputState;
+struct jz3InputState;
 class Image;
 class Waiter;
 class Process;
