@@ -84,12 +84,16 @@ protected:
     static int messagecount() { return int(plat::messageboxes().size()); }
 };
 
-inline bool operator==(const plat::rect& a, const plat::rect& b) {
+// Comparison and printing of rectangles for the expectations (found by
+// argument-dependent lookup, so they live with the type).
+namespace plat {
+inline bool operator==(const rect& a, const rect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-inline std::ostream& operator<<(std::ostream& o, const plat::rect& r) {
+inline std::ostream& operator<<(std::ostream& o, const rect& r) {
     return o << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
 }
+}  // namespace plat
 
 // R5G6B5 pixel of 5-, 6- and 5-bit channels.
 constexpr uint16_t rgb565(int r, int g, int b) { return uint16_t(r << 11 | g << 5 | b); }

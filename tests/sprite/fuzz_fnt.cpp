@@ -1,0 +1,22 @@
+// Fuzz entry for FNT font files: any bytes go through the record reader, and
+// any record that reads becomes a font that measures and draws a little text.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "jz3/font.h"
+#include "platform/gdi.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    plat::logfonta lf;
+    if (!jz3readfnt(data, size, lf)) return 0;
+    jz3Font f;
+    f.logfont = lf;
+    if (!f.create()) return 0;
+    plat::textsize ext;
+    plat::gettextextent(f.hfont, "Ag\x93\xfa", ext);
+    std::vector<uint8_t> bits(size_t(plat::dibpitch(64)) * 32);
+    plat::dib24 dib{bits.data(), 64, 32, plat::dibpitch(64)};
+    plat::textout(dib, f.hfont, 2, 2, "Ag\x93\xfa", plat::rgb(255, 255, 255));
+    return 0;
+}
