@@ -227,4 +227,6 @@ void Process::teardown() {
         stuck = nullptr;
     }
     dropall(waiters);
+    // Records of objects that outlived every frame: nothing can use them now.
+    dropall(objects);
 }
