@@ -24,6 +24,7 @@ public:
     plat::displaymode* savedmode = nullptr;  // owned; present while the display is switched
     int outerwidth = 0;                    // window size in window mode
     int outerheight = 0;
+    plat::hwnd window = nullptr;           // the application window, given to initdisplay
 
     jz3DXGDisplayMode();
     ~jz3DXGDisplayMode();
@@ -65,6 +66,10 @@ public:
     int create(plat::hwnd window, int width, int height, int windowed);
     int createdevice();
     int resetdevice();
+    // Recreates the device unless a reset or mode switch is already under
+    // way: a size message that arrives in the middle of one must not start
+    // a second.
+    int resetdevicesafe();
     // Flushes the render lists into the back buffer and shows it.
     int present();
     int fullscreen();

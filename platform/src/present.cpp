@@ -1,0 +1,289 @@
+// Presenting frames in a window, and the display facts.
+#include "platform/present.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "platform/gdi.h"
+#include "platform/ime.h"
+#include "platform/init.h"
+#include "window_internal.h"
+
+namespace plat {
+
+class display {
+public:
+    hwnd window = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int format = fmt_unknown;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_ScaleMode scalemode = SDL_ScaleModeNearest;
+    std::vector<uint16_t> scratch;  // the frame with the composition drawn over it
+};
+
+namespace {
+
+bool issdl() { return current() == backend::sdl; }
+
+struct facts {
+    int desktopformat = fmt_r5g6b5;
+    bool unreadable = false;
+    int changeresult = DISP_CHANGE_SUCCESSFUL;
+    int createfailures = 0;
+};
+
+facts& settings() {
+    static facts f;
+    return f;
+}
+
+std::vector<displaymode>& changes() {
+    static std::vector<displaymode> v;
+    return v;
+}
+
+std::vector<display*>& displays() {
+    static std::vector<display*> v;
+    return v;
+}
+
+constexpr size_t keptpresents = 8;
+std::deque<presentrecord>& records() {
+    static std::deque<presentrecord> d;
+    return d;
+}
+size_t presents = 0;
+size_t creations = 0;
+
+void releasesdl(display* d) {
+    if (d->texture) SDL_DestroyTexture(d->texture);
+    if (d->renderer) SDL_DestroyRenderer(d->renderer);
+    d->texture = nullptr;
+    d->renderer = nullptr;
+}
+
+uint16_t packpixel(int format, uint8_t r, uint8_t g, uint8_t b) {
+    if (format == fmt_r5g6b5) return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
+
+// The text being composed, drawn as the composition window: black text on
+// white with an underline, its top-left corner at the composition point,
+// moved left when it would leave the frame.
+void drawcomposition(uint16_t* pixels, int32_t pitchpixels, int32_t width, int32_t height, int format,
+                     const compositionview& view) {
+    if (view.text.empty()) return;
+    textsize size;
+    if (!gettextextent(nullptr, view.text, size) || size.cx <= 0 || size.cy <= 0) return;
+    int32_t boxw = std::min(size.cx + 2, width);
+    int32_t boxh = std::min(size.cy + 2, height);
+    dib24 dib;
+    std::vector<uint8_t> bits(size_t(dibpitch(boxw)) * boxh, 0xFF);
+    dib.bits = bits.data();
+    dib.width = boxw;
+    dib.height = boxh;
+    dib.pitch = dibpitch(boxw);
+    textout(dib, nullptr, 1, 1, view.text, rgb(0, 0, 0), bk_opaque, rgb(255, 255, 255));
+    int32_t left = std::clamp(view.at.x, 0, width - boxw);
+    int32_t top = std::clamp(view.at.y, 0, height - boxh);
+    for (int32_t y = 0; y < boxh; ++y) {
+        const uint8_t* src = dib.bits + size_t(boxh - 1 - y) * dib.pitch;
+        uint16_t* dst = pixels + size_t(top + y) * pitchpixels + left;
+        bool underline = y == boxh - 1;
+        for (int32_t x = 0; x < boxw; ++x) {
+            if (underline) dst[x] = packpixel(format, 0, 0, 0);
+            else dst[x] = packpixel(format, src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
+        }
+    }
+}
+
+bool makesdl(display* d) {
+    window* w = d->window;
+    if (!w || !w->sdl) {
+        std::fprintf(stderr, "display needs an open window\n");
+        return false;
+    }
+    d->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
+    if (!d->renderer) d->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
+    if (!d->renderer) {
+        std::fprintf(stderr, "display cannot be made: %s\n", SDL_GetError());
+        return false;
+    }
+    Uint32 f = d->format == fmt_r5g6b5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+    d->texture = SDL_CreateTexture(d->renderer, f, SDL_TEXTUREACCESS_STREAMING, d->width, d->height);
+    if (!d->texture) {
+        std::fprintf(stderr, "display cannot be made: %s\n", SDL_GetError());
+        SDL_DestroyRenderer(d->renderer);
+        d->renderer = nullptr;
+        return false;
+    }
+    SDL_SetTextureScaleMode(d->texture, d->scalemode);
+    return true;
+}
+
+int presentsdl(display* d, const surface* frame, const rect& src, const rect& dest) {
+    if (!d->renderer || !d->texture) return 0;
+    compositionview view = currentcomposition(d->window);
+    if (view.text.empty()) {
+        SDL_UpdateTexture(d->texture, nullptr, frame->pixels(), frame->pitch());
+    } else {
+        int32_t pp = frame->pitch() / 2;
+        d->scratch.assign(frame->pixels(), frame->pixels() + size_t(pp) * frame->height());
+        drawcomposition(d->scratch.data(), pp, frame->width(), frame->height(), frame->format(), view);
+        SDL_UpdateTexture(d->texture, nullptr, d->scratch.data(), frame->pitch());
+    }
+    int outw = 0, outh = 0;
+    SDL_GetRendererOutputSize(d->renderer, &outw, &outh);
+    detail::viewport v = detail::fitviewport(d->width, d->height, outw, outh);
+    // Whole-number scales keep pixels sharp; others are smoothed.
+    SDL_ScaleMode mode = std::fabs(v.scale - std::round(v.scale)) < 1e-9 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    if (mode != d->scalemode) {
+        d->scalemode = mode;
+        SDL_SetTextureScaleMode(d->texture, mode);
+    }
+    SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
+    SDL_RenderSetClipRect(d->renderer, nullptr);
+    SDL_RenderClear(d->renderer);
+    SDL_Rect clip{int(std::lround(v.x)), int(std::lround(v.y)), int(std::lround(d->width * v.scale)),
+                  int(std::lround(d->height * v.scale))};
+    SDL_RenderSetClipRect(d->renderer, &clip);
+    SDL_Rect s{src.left, src.top, src.right - src.left, src.bottom - src.top};
+    SDL_FRect t{float(v.x + dest.left * v.scale), float(v.y + dest.top * v.scale), float(s.w * v.scale),
+                float(s.h * v.scale)};
+    SDL_RenderCopyF(d->renderer, d->texture, &s, &t);
+    SDL_RenderPresent(d->renderer);
+    return 1;
+}
+
+}  // namespace
+
+namespace detail {
+void presentwindowgone(window* w) {
+    for (display* d : displays()) {
+        if (d->window != w) continue;
+        releasesdl(d);
+        d->window = nullptr;
+    }
+}
+}  // namespace detail
+
+int getadapterdisplaymode(displaymode* out) {
+    if (!out || settings().unreadable) return 0;
+    out->width = detail::desktopwidth() * detail::windowscale();
+    out->height = detail::desktopheight() * detail::windowscale();
+    out->format = settings().desktopformat;
+    return 1;
+}
+
+std::vector<displaymode> enumadaptermodes() {
+    displaymode desk;
+    if (!getadapterdisplaymode(&desk)) return {};
+    std::vector<displaymode> v;
+    if (desk.format != fmt_r5g6b5 && desk.format != fmt_x1r5g5b5) v.push_back(desk);
+    v.push_back(displaymode{desk.width, desk.height, fmt_r5g6b5});
+    v.push_back(displaymode{desk.width, desk.height, fmt_x1r5g5b5});
+    return v;
+}
+
+int changedisplaysettings(const displaymode* mode, uint32_t) {
+    changes().push_back(mode ? *mode : displaymode{});
+    return mode ? settings().changeresult : DISP_CHANGE_SUCCESSFUL;
+}
+
+void setdesktopformat(int format) { settings().desktopformat = format; }
+void setdisplaymodeunreadable(bool fail) { settings().unreadable = fail; }
+void setdisplaychangeresult(int result) { settings().changeresult = result; }
+void setdisplaycreatefailures(int count) { settings().createfailures = std::max(count, 0); }
+
+void resetdisplayfacts() {
+    settings() = facts{};
+    changes().clear();
+}
+
+std::vector<displaymode> displaychanges() { return changes(); }
+
+display* createdisplay(hwnd w, int32_t width, int32_t height, int format) {
+    if (!detail::iswindowrecord(w) || width <= 0 || height <= 0 || width > maxsurfacesize ||
+        height > maxsurfacesize || (format != fmt_r5g6b5 && format != fmt_x1r5g5b5))
+        return nullptr;
+    if (settings().createfailures > 0) {
+        --settings().createfailures;
+        return nullptr;
+    }
+    auto* d = new display;
+    d->window = w;
+    d->width = width;
+    d->height = height;
+    d->format = format;
+    if (issdl() && !makesdl(d)) {
+        delete d;
+        return nullptr;
+    }
+    displays().push_back(d);
+    ++creations;
+    return d;
+}
+
+void destroydisplay(display* d) {
+    if (!d) return;
+    auto& v = displays();
+    v.erase(std::remove(v.begin(), v.end(), d), v.end());
+    releasesdl(d);
+    delete d;
+}
+
+int presentframe(display* d, const surface* frame, const rect* src, const rect* dest) {
+    if (!d || !frame || !d->window) return 0;
+    if (frame->format() != d->format || frame->width() != d->width || frame->height() != d->height) return 0;
+    rect s = src ? *src : rect{0, 0, frame->width(), frame->height()};
+    s.left = std::clamp(s.left, 0, frame->width());
+    s.top = std::clamp(s.top, 0, frame->height());
+    s.right = std::clamp(s.right, s.left, frame->width());
+    s.bottom = std::clamp(s.bottom, s.top, frame->height());
+    rect t = dest ? *dest : s;
+    ++presents;
+    if (issdl()) return presentsdl(d, frame, s, t);
+
+    presentrecord r;
+    r.window = d->window;
+    r.width = frame->width();
+    r.height = frame->height();
+    r.format = frame->format();
+    r.src = s;
+    r.dest = t;
+    r.dx = t.left - s.left;
+    r.dy = t.top - s.top;
+    int32_t pp = frame->pitch() / 2;
+    r.pixels.resize(size_t(r.width) * r.height);
+    for (int32_t y = 0; y < r.height; ++y)
+        std::memcpy(r.pixels.data() + size_t(y) * r.width, frame->pixels() + size_t(y) * pp, size_t(r.width) * 2);
+    drawcomposition(r.pixels.data(), r.width, r.width, r.height, r.format, currentcomposition(d->window));
+    auto& q = records();
+    q.push_back(std::move(r));
+    while (q.size() > keptpresents) q.pop_front();
+    return 1;
+}
+
+size_t presentcount() { return presents; }
+
+std::vector<presentrecord> lastpresents(size_t n) {
+    auto& q = records();
+    n = std::min(n, q.size());
+    return std::vector<presentrecord>(q.end() - long(n), q.end());
+}
+
+void clearpresents() {
+    records().clear();
+    presents = 0;
+}
+
+size_t displaycreations() { return creations; }
+
+}  // namespace plat
