@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "jz3/blitters.h"
+#include "platform/cpu.h"
 
 // The two variants of the MMX table (blitters_sse2.cpp, blitters_avx2.cpp).
 extern const jz3BlitterTable jz3blit_sse2_table;
@@ -207,6 +208,8 @@ const jz3BlitterTable plaintable = {
 
 const jz3BlitterTable& jz3blitplain() { return plaintable; }
 
+// Whether this processor really runs the AVX2 variant (whatever the feature
+// override says), so that it may be called directly.
 bool jz3blithasavx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -215,11 +218,12 @@ bool jz3blithasavx2() {
 const jz3BlitterTable& jz3blitmmxsse2() { return jz3blit_sse2_table; }
 const jz3BlitterTable& jz3blitmmxavx2() { return jz3blit_avx2_table; }
 
+// x86-64 always has SSE2, so the 128-bit variant is the floor of the MMX
+// table; AVX2 is taken when the processor reports it.
 const jz3BlitterTable& jz3blitmmx() {
-    return jz3blithasavx2() ? jz3blit_avx2_table : jz3blit_sse2_table;
+    return plat::hascpufeature(plat::cpu_avx2) && jz3blithasavx2() ? jz3blit_avx2_table : jz3blit_sse2_table;
 }
 
 const jz3BlitterTable& jz3blitselect() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("mmx") ? jz3blitmmx() : plaintable;
+    return plat::hascpufeature(plat::cpu_mmx) ? jz3blitmmx() : plaintable;
 }

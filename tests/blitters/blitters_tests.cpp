@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jz3/blitters.h"
+#include "platform/cpu.h"
 
 namespace {
 
@@ -427,14 +428,21 @@ TEST(BlitKnownCases, GiveTheDocumentedPixels) {
         }
 }
 
-TEST(BlitSelect, ScreenGetsTheMmxTableWhenTheProcessorHasMmx) {
-    __builtin_cpu_init();
-    const jz3BlitterTable& chosen = jz3blitselect();
-    if (__builtin_cpu_supports("mmx"))
-        EXPECT_EQ(&chosen, &jz3blitmmx());
-    else
-        EXPECT_EQ(&chosen, &jz3blitplain());
-    EXPECT_EQ(&jz3blitmmx(), jz3blithasavx2() ? &jz3blitmmxavx2() : &jz3blitmmxsse2());
+// The table follows the processor's reported features; the override stands
+// in for processors without them.
+TEST(BlitSelect, ScreenGetsTheMmxTableOnlyWhenTheProcessorHasMmx) {
+    plat::setcpuoverride(0);
+    EXPECT_EQ(&jz3blitselect(), &jz3blitplain());
+    plat::setcpuoverride(plat::cpu_mmx | plat::cpu_sse2);
+    if (plat::hascpufeature(plat::cpu_mmx)) {
+        EXPECT_EQ(&jz3blitselect(), &jz3blitmmxsse2());
+        EXPECT_EQ(&jz3blitmmx(), &jz3blitmmxsse2());
+    }
+    plat::setcpuoverride(plat::cpu_mmx | plat::cpu_sse2 | plat::cpu_avx2);
+    if (plat::hascpufeature(plat::cpu_mmx)) {
+        EXPECT_EQ(&jz3blitselect(), jz3blithasavx2() ? &jz3blitmmxavx2() : &jz3blitmmxsse2());
+    }
+    plat::clearcpuoverride();
     EXPECT_NE(&jz3blitmmx(), &jz3blitplain());
 }
 
