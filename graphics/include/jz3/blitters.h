@@ -38,7 +38,10 @@ struct BlitContext {
     void* surface;            // the texture's surface, unlocked by the caller afterwards
 
     int format;               // back buffer format: jz3fmt_r5g6b5, anything else is X1R5G5B5
-    int alpha;                // the sprite's blend alpha (0-31 in use; 31 is not opaque)
+    // The sprite's blend alpha, 0-31 in use (31 is not opaque).  Values
+    // outside are pulled in: blends take 0-32, additions 0-1023.  A weight of
+    // 0 leaves the destination pixel exactly as it was.
+    int alpha;
     std::uint16_t colorkey;   // transparent source pixel value, for the key slots
     // The sprite's alpha map: width x height weights (0-32), row after row,
     // none or an empty size when the sprite has no values.  The weight for
@@ -85,8 +88,8 @@ struct jz3BlitterTable {
 
 // The plain table.
 JZ3_API const jz3BlitterTable& jz3blitplain();
-// The MMX table: the widest vector variant this processor runs (AVX2 when
-// available, else SSE2).  Both variants give identical pixels.
+// The MMX table: the widest vector variant the processor reports (AVX2 when
+// plat::cpufeatures has it, else SSE2).  Both variants give identical pixels.
 JZ3_API const jz3BlitterTable& jz3blitmmx();
 // The two variants of the MMX table, for tests and measurements.  The AVX2
 // one must only be called when jz3blithasavx2() is true.
