@@ -1,0 +1,569 @@
+// The bytecode interpreter: runs the current call of a module until the call
+// ends, waits or yields, a stop flag is set, or an instruction fails.
+//
+// Every instruction is decoded whole, with every operand checked against the
+// end of the code, before it executes; the call's pc then already points at
+// the next instruction.  So a failing instruction leaves the pc behind it and
+// the next resume never decodes operand bytes as opcodes, and a truncated
+// instruction at the end of the code fails without reading past it.
+//
+// Calls run nested: the call opcodes enter the interpreter again for the new
+// call, and a call's end resumes its caller by entering the interpreter on the
+// caller's module (Process::call, Process::endcall).  Entered straight from
+// one of those while a run of the same module is in progress a level above,
+// that run would go on with the same call right after the nested one returns
+// anyway; so the nested entry hands the work back to it instead of nesting
+// (see enter()).  A loop of script calls thus runs flat however many calls it
+// makes in one tick, and only real nesting (modules started from a method, a
+// call into another module) takes C++ stack, which maxcalldepth bounds.
+#include <cstring>
+#include <string>
+
+#include "engine/argstack.h"
+#include "engine/convert.h"
+#include "engine/object.h"
+#include "engine/plugin.h"
+#include "engine/process.h"
+#include "interpreter_internal.h"
+#include "platform/msgbox.h"
+
+namespace interp {
+int64_t* instructionbudget = nullptr;
+}
+
+namespace {
+
+using namespace interp;
+
+// A run in progress in this copy of the engine, innermost last.
+struct ActiveRun {
+    ModuleRecord* module;
+    ActiveRun* outer;
+    // Set while the run is inside Process::call, Process::callmain or
+    // Process::endcall, the places that enter the interpreter for a call
+    // this run would otherwise go on with itself.
+    int handing = 0;
+    // The interpreter has been entered since handing was set.
+    int entered = 0;
+    // A nested entry left the current call to this run.
+    int resumed = 0;
+};
+ActiveRun* innermost = nullptr;
+
+struct RunGuard {
+    ActiveRun run;
+    Process* process;
+    RunGuard(ModuleRecord* m, Process* p) : run{m, innermost}, process(p) {
+        innermost = &run;
+        ++process->calldepth;
+    }
+    ~RunGuard() {
+        innermost = run.outer;
+        --process->calldepth;
+    }
+};
+
+// A variable operand: frame selector and index.
+struct VarRef {
+    uint8_t selector;
+    uint16_t index;
+};
+
+// A decoded instruction.
+struct Instruction {
+    uint8_t op = 0;
+    uint8_t byte = 0;    // b
+    float number = 0;    // f
+    VarRef a{}, b{};     // v, v
+    const uint8_t* text = nullptr;  // s: the stored (inverted) bytes
+    uint32_t textlength = 0;
+};
+
+// Bounds-checked reading of the code.
+struct CodeReader {
+    const uint8_t* p;
+    const uint8_t* end;
+    bool ok = true;
+
+    bool need(size_t n) {
+        if (!ok || static_cast<size_t>(end - p) < n) return ok = false;
+        return true;
+    }
+    uint8_t u8() {
+        if (!need(1)) return 0;
+        return *p++;
+    }
+    uint16_t u16() {
+        if (!need(2)) return 0;
+        uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        p += 2;
+        return v;
+    }
+    uint32_t u32() {
+        if (!need(4)) return 0;
+        uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+        p += 4;
+        return v;
+    }
+    float f32() {
+        uint32_t u = u32();
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
+    VarRef var(bool wide) {
+        VarRef v;
+        v.selector = u8();
+        v.index = wide ? u16() : u8();
+        return v;
+    }
+    void string(Instruction& in) {
+        int32_t n = static_cast<int32_t>(u32());
+        if (!ok) return;
+        if (n <= 0) {
+            in.text = p;
+            in.textlength = 0;
+            return;
+        }
+        if (!need(static_cast<size_t>(n))) return;
+        in.text = p;
+        in.textlength = static_cast<uint32_t>(n);
+        p += n;
+    }
+};
+
+// Operand layout of an opcode.
+enum Layout : uint8_t { lnone, lbyte, lfloat, lvar, lstring, lvarvar, lvarfloat, lvarstring, lvarbyte };
+
+constexpr Layout layoutof(uint8_t op) {
+    switch (op) {
+    case opdeclare: case opdeclareref: case opcallfunction: return lbyte;
+    case oppushvar: case oppushcopy: case oppop: case oppop2: return lvar;
+    case oppushfloat: case opjump: case opcall: case opcallmain: return lfloat;
+    case oppushstring: return lstring;
+    case opassign: return lvarvar;
+    case opsetfloat: case opjumpzero: return lvarfloat;
+    case opsetstring: return lvarstring;
+    case opcallmethod: return lvarbyte;
+    default: break;
+    }
+    // The arithmetic, comparison and logic pairs: the first opcode of each
+    // pair takes a second variable, the second a float.
+    if (op >= opadd && op <= oprem2) return ((op - opadd) & 1) ? lvarfloat : lvarvar;
+    if (op >= opeq && op <= ople2) return ((op - opeq) & 1) ? lvarfloat : lvarvar;
+    if (op >= opand && op <= opor2) return ((op - opand) & 1) ? lvarfloat : lvarvar;
+    return lnone;
+}
+
+struct LayoutTable {
+    Layout v[256];
+    constexpr LayoutTable() : v{} {
+        for (int i = 0; i < 256; ++i) v[i] = layoutof(static_cast<uint8_t>(i));
+    }
+};
+constexpr LayoutTable layouts;
+
+bool decode(CodeReader& r, Instruction& in, bool wide) {
+    in.op = r.u8();
+    switch (layouts.v[in.op]) {
+    case lnone: break;
+    case lbyte: in.byte = r.u8(); break;
+    case lfloat: in.number = r.f32(); break;
+    case lvar: in.a = r.var(wide); break;
+    case lstring: r.string(in); break;
+    case lvarvar: in.a = r.var(wide); in.b = r.var(wide); break;
+    case lvarfloat: in.a = r.var(wide); in.number = r.f32(); break;
+    case lvarstring: in.a = r.var(wide); r.string(in); break;
+    case lvarbyte: in.a = r.var(wide); in.byte = r.u8(); break;
+    }
+    return r.ok;
+}
+
+std::string decodetext(const Instruction& in) {
+    std::string s(in.textlength, '\0');
+    for (uint32_t i = 0; i < in.textlength; ++i) s[i] = static_cast<char>(~in.text[i]);
+    return s;
+}
+
+bool isnumber(const Object* o) { return o && sametypename(o->typename_, "Number"); }
+
+// The frames as the variable operands see them.  The frame list changes only
+// through frame and call opcodes and through plug-in calls, after which the
+// run drops what it knows.
+struct Frames {
+    Process* process;
+    VariableFrame* current = nullptr;
+    int count = -1;  // -1: not known
+
+    void forget() { count = -1; }
+    void learn() {
+        count = 0;
+        current = nullptr;
+        for (VariableFrame* f = process->frames; f; f = static_cast<VariableFrame*>(f->next)) {
+            current = f;
+            ++count;
+        }
+    }
+    VariableFrame* select(ModuleRecord* module, uint8_t selector) {
+        switch (selector) {
+        case 255: return process->frames;
+        case 254: return process->frames ? static_cast<VariableFrame*>(process->frames->next) : nullptr;
+        case 253: return module->frame;
+        default: break;
+        }
+        if (count < 0) learn();
+        if (selector == 0) return current;
+        if (selector >= count) return nullptr;
+        return static_cast<VariableFrame*>(process->frames->nth(count - 1 - selector));
+    }
+    VariableFrame* last() {
+        if (count < 0) learn();
+        return current;
+    }
+};
+
+// The variable an operand names, or null when it does not resolve.  A
+// variable whose object has no type name is reported and used as found.
+Object* variableof(Frames& frames, ModuleRecord* module, VarRef v) {
+    VariableFrame* f = frames.select(module, v.selector);
+    if (!f || !f->variables) return nullptr;
+    auto* n = static_cast<VariableNode*>(f->variables->nth(v.index));
+    if (!n || !n->object) return nullptr;
+    if (!n->object->typename_) plat::messagebox(textunknowntype, captionok);
+    return n->object;
+}
+
+bool isfamily(uint8_t op) {
+    return (op >= opadd && op <= oprem2) || (op >= opeq && op <= ople2) || (op >= opand && op <= opor2);
+}
+
+// The first opcode of an opcode's pair in the arithmetic, comparison and
+// logic family (the form with a second variable).
+uint8_t pairof(uint8_t op) {
+    if (op >= opadd && op <= oprem2) return static_cast<uint8_t>(op - ((op - opadd) & 1));
+    if (op >= opeq && op <= ople2) return static_cast<uint8_t>(op - ((op - opeq) & 1));
+    return static_cast<uint8_t>(op - ((op - opand) & 1));
+}
+
+float truth(bool b) { return b ? 1.0f : 0.0f; }
+
+float familyresult(uint8_t op, float a, float b) {
+    switch (pairof(op)) {
+    case 65: return a + b;
+    case 67: return a - b;
+    case 69: return a * b;
+    case 71: return a / b;
+    case 73: {
+        // Remainder of the truncated integers, with the dividend's sign.  A
+        // divisor of 0 and the one quotient that does not fit (INT_MIN by -1)
+        // give 0.
+        int32_t x = ftoi(a), y = ftoi(b);
+        if (y == 0 || y == -1) return 0.0f;
+        return static_cast<float>(x % y);
+    }
+    case 80: return truth(a == b);
+    case 82: return truth(a != b);
+    case 84: return truth(a > b);
+    case 86: return truth(a < b);
+    case 88: return truth(a >= b);
+    case 90: return truth(a <= b);
+    case 96: return truth(ftoi(a) != 0 && ftoi(b) != 0);
+    case 98: return truth(ftoi(a) != 0 || ftoi(b) != 0);
+    default: return 0.0f;
+    }
+}
+
+// The number a resolved operand holds, when it is a Number.
+bool numberof(Object* o, Number*& out) {
+    Object* r = o->resolve();
+    if (!isnumber(r)) return false;
+    out = static_cast<Number*>(r);
+    return true;
+}
+
+// A new temporary of a type the interpreter makes by name, pushed with kind.
+int pushnew(const char* type, int32_t kind, const void* value, Object* from) {
+    Object* o = createobjectbyname(type);
+    if (!o) return 0;
+    if (from) o->assign(from);
+    else o->setvalue(value);
+    if (!push(o, kind)) {
+        delete o;
+        return 0;
+    }
+    return 1;
+}
+
+// True when the call stack already holds as many calls as a script may nest.
+bool callstackfull(Process* p) {
+    int n = 0;
+    for (jz3ListNode* c = p->callstack; c; c = c->next)
+        if (++n >= maxcalldepth) return true;
+    return false;
+}
+
+// True when call is the first call of module main: the one right above
+// general's own call at the bottom of the call stack.
+bool ismaincall(Process* p, ModuleRecord* m, CallFrame* call) {
+    CallFrame* bottom = p->callstack;
+    return bottom && bottom->next == call && bottom->module && bottom->module->isgeneral && !m->isgeneral &&
+           m->name && std::strcmp(m->name, "main") == 0;
+}
+
+// What the end handling asks of the run loop.
+enum : int { endfailed = 0, enddone = 1, endgoon = 2 };
+
+}  // namespace
+
+int ModuleRecord::run() {
+    Process* p = process;
+    if (!p || !code) return 0;
+
+    // Entered from a call or a return that a run of this module a level up
+    // is handing over: that run goes on with the current call itself.
+    if (ActiveRun* in = innermost; in && in->handing && !in->entered) {
+        in->entered = 1;
+        for (ActiveRun* r = in; r && r->handing; r = r->outer) {
+            if (r->module != this) continue;
+            CallFrame* c = p->currentcall();
+            if (c && c->module == this) {
+                r->resumed = 1;
+                return 1;
+            }
+            break;
+        }
+    }
+
+    CallFrame* cf = p->currentcall();
+    if (!cf || cf->module != this) return 1;
+    if (p->calldepth >= maxcalldepth) return 0;
+    RunGuard guard(this, p);
+    ActiveRun& me = guard.run;
+
+    const bool wide = p->version >= 2.4;
+    Frames frames{p};
+
+    // The end of the current call's code.
+    auto endhandling = [&]() -> int {
+        if (p->unloading) return enddone;
+        if (isgeneral && p->callstack == cf) {
+            // General's own code has ended: the persistent globals are read
+            // and main starts.  General's call stays first on the stack.
+            if (!readglobals(p)) return endfailed;
+            ModuleRecord* main = p->openmodule("main", nullptr, 1);
+            if (!main) return endfailed;
+            return p->runmodule(main) ? enddone : endfailed;
+        }
+        if (ismaincall(p, this, cf)) {
+            // Main's own code has ended: the app is over, as though it had
+            // called exit.
+            p->exit();
+            return enddone;
+        }
+        me.handing = 1;
+        me.entered = 0;
+        me.resumed = 0;
+        int r = p->endcall();
+        me.handing = 0;
+        if (me.resumed) {
+            me.resumed = 0;
+            return r ? endgoon : endfailed;
+        }
+        return r ? enddone : endfailed;
+    };
+
+    // End handling, then either the result of the run (0 or 1) or -1 when
+    // the caller's call goes on in this run.
+    auto ending = [&]() -> int {
+        int e = endhandling();
+        if (e != endgoon) return e;
+        cf = p->currentcall();
+        frames.forget();
+        if (p->exitflag || p->oldmodules) return 1;
+        if (!cf || p->unloading || cf->waiting || p->yield || cf->module != this) return 1;
+        return -1;
+    };
+
+    for (;;) {
+        if (cf->pc >= size) {
+            int e = ending();
+            if (e >= 0) return e;
+            continue;
+        }
+        if (instructionbudget) {
+            if (*instructionbudget <= 0) return 1;
+            --*instructionbudget;
+        }
+
+        CodeReader reader{code + cf->pc, code + size};
+        Instruction in;
+        if (!decode(reader, in, wide)) {
+            // A truncated instruction: nothing after it can be decoded.
+            cf->pc = size;
+            showbroken(name);
+            return 0;
+        }
+        cf->pc = static_cast<uint32_t>(reader.p - code);
+
+        // Set by instructions that may change the call stack or the frames.
+        bool switched = false;
+        int ok = 1;
+        switch (in.op) {
+        case opdeclare:
+        case opdeclareref: {
+            VariableFrame* f = frames.last();
+            if (!f) return 0;
+            Object* o = createobjectbyindex(in.byte);
+            if (!o) return 0;
+            o->isref = in.op == opdeclareref ? 1 : 0;
+            jz3listappend(f->variables, new VariableNode(o));
+            break;
+        }
+        case oppushvar: {
+            Object* v = variableof(frames, this, in.a);
+            if (!v) return 0;
+            ok = push(v, stackvariable);
+            break;
+        }
+        case oppushfloat:
+            ok = pushnew("Number", stacknumber, &in.number, nullptr);
+            break;
+        case oppushcopy: {
+            Object* v = variableof(frames, this, in.a);
+            if (!v) return 0;
+            ok = pushnew("Number", stacknumber, nullptr, v->resolve());
+            break;
+        }
+        case oppushstring: {
+            std::string text = decodetext(in);
+            ok = pushnew("String", stackstring, text.c_str(), nullptr);
+            break;
+        }
+        case oppop:
+        case oppop2: {
+            Object* v = variableof(frames, this, in.a);
+            if (!v || !pop(v)) return 0;
+            ok = globalcheck(p, v);
+            break;
+        }
+        case oppushframe:
+            p->pushframe();
+            frames.forget();
+            break;
+        case oppopframe:
+        case oppopframe2:
+            p->popframe();
+            frames.forget();
+            break;
+        case opassign: {
+            Object* a = variableof(frames, this, in.a);
+            Object* b = variableof(frames, this, in.b);
+            if (!a || !b) return 0;
+            if (!sametypename(a->typename_ ? a->typename_ : "", b->typename_ ? b->typename_ : "")) return 0;
+            if (a->isref && !a->referent) {
+                // An unbound reference is bound to the variable itself; a
+                // binding that would close a cycle is refused.
+                if (!a->bind(b)) return 0;
+            } else {
+                a->resolve()->assign(b->resolve());
+            }
+            ok = globalcheck(p, a->resolve());
+            break;
+        }
+        case opsetfloat:
+        case opsetstring: {
+            Object* v = variableof(frames, this, in.a);
+            if (!v) return 0;
+            Object* r = v->resolve();
+            if (in.op == opsetfloat) {
+                r->setvalue(&in.number);
+            } else {
+                std::string text = decodetext(in);
+                r->setvalue(text.c_str());
+            }
+            ok = globalcheck(p, r);
+            break;
+        }
+        case opjump:
+            cf->pc = ftou(in.number);
+            break;
+        case opjumpzero: {
+            // The variable's own value, not followed through a reference.
+            Object* v = variableof(frames, this, in.a);
+            if (!v || !isnumber(v)) return 0;
+            if (static_cast<Number*>(v)->value == 0.0f) cf->pc = ftou(in.number);
+            break;
+        }
+        case opcallfunction: {
+            auto* n = p->functions ? static_cast<UsedFunctionNode*>(p->functions->nth(in.byte)) : nullptr;
+            if (!n || !n->function || !n->function->handler) return 0;
+            ok = n->function->handler();
+            switched = true;
+            break;
+        }
+        case opcallmethod: {
+            Object* v = variableof(frames, this, in.a);
+            if (!v) return 0;
+            Object* r = v->resolve();
+            ok = r->callmethod(in.byte);
+            if (ok) ok = globalcheck(p, r);
+            switched = true;
+            break;
+        }
+        case opcall:
+        case opcallmain: {
+            // Script calls nest as deep as maxcalldepth at most.
+            if (callstackfull(p)) return 0;
+            me.handing = 1;
+            me.entered = 0;
+            me.resumed = 0;
+            uint32_t target = ftou(in.number);
+            ok = in.op == opcall ? p->call(target) : p->callmain(target);
+            me.handing = 0;
+            me.resumed = 0;
+            switched = true;
+            break;
+        }
+        case opend:
+        case opend2:
+            break;
+        default:
+            if (isfamily(in.op)) {
+                // The arithmetic, comparison and logic family: each variable
+                // operand must be a Number, and so must what it resolves to.
+                Object* a = variableof(frames, this, in.a);
+                if (!a || !isnumber(a)) return 0;
+                float bv = in.number;
+                if (layouts.v[in.op] == lvarvar) {
+                    Object* b = variableof(frames, this, in.b);
+                    Number* rb;
+                    if (!b || !isnumber(b) || !numberof(b, rb)) return 0;
+                    bv = rb->value;
+                }
+                Number* ra;
+                if (!numberof(a, ra)) return 0;
+                ra->value = familyresult(in.op, ra->value, bv);
+                ok = globalcheck(p, ra);
+            }
+            // Any other opcode is a one-byte instruction that does nothing.
+            break;
+        }
+        if (!ok) return 0;
+
+        if (switched) {
+            cf = p->currentcall();
+            frames.forget();
+        }
+        if (p->exitflag || p->oldmodules) return 1;
+        if (!cf) return 1;
+        const bool isend = in.op == opend || in.op == opend2;
+        if (!isend) {
+            if (p->unloading || cf->waiting || p->yield) return 1;
+            if (cf->module != this) return 1;
+            if (cf->pc < size) continue;
+        }
+        // An end opcode, or the code has run out.
+        int e = ending();
+        if (e >= 0) return e;
+    }
+}

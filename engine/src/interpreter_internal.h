@@ -1,0 +1,96 @@
+// Private parts of the module loader and the interpreter, shared by the two
+// and by their tests.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "engine/process.h"
+
+namespace interp {
+
+// Opcodes of compiled modules.
+enum : uint8_t {
+    opdeclare = 0,       // b t
+    opdeclareref = 1,    // b t
+    oppushvar = 16,      // v
+    oppushfloat = 17,    // f
+    oppushcopy = 18,     // v
+    oppushstring = 19,   // s
+    oppop = 21,          // v
+    oppop2 = 22,         // v
+    oppushframe = 32,
+    oppopframe = 33,
+    oppopframe2 = 34,
+    opassign = 48,       // v v
+    opsetfloat = 49,     // v f
+    opsetstring = 50,    // v s
+    opadd = 65,          // v v, then 66: v f, and so on in pairs up to 74
+    oprem2 = 74,
+    opeq = 80,           // v v, then 81: v f, and so on in pairs up to 91
+    ople2 = 91,
+    opand = 96,          // v v; 97 v f; 98 v v; 99 v f
+    opor2 = 99,
+    opjump = 112,        // f
+    opjumpzero = 113,    // v f
+    opcallfunction = 128,  // b
+    opcallmethod = 144,  // v b
+    opcall = 160,        // f
+    opcallmain = 162,    // f
+    opend = 176,
+    opend2 = 177,
+};
+
+// Messages of the loader and the interpreter.
+extern const char* const captionlanguage;   // "ソラン言語"
+extern const char* const textbroken;        // "%sモジュールは壊れています。" without the name
+extern const char* const textnewerversion;  // the version notice
+extern const char* const textunknowntype;   // "オブジェクトタイプが不明です。"
+extern const char* const captionok;         // "OK"
+
+// Shows that a module's file or code is broken (name first, as the message
+// reads).
+void showbroken(const char* name);
+
+// The loader's checks on a whole module file already in memory: header,
+// version, sizes; on success the record takes the buffer (allocated with
+// new[]) and gets its code, size and frame.  On failure the buffer is freed
+// and the messages have been shown.  The record's name and process are set
+// first.  1 on success.
+int adoptimage(ModuleRecord* m, Process* p, const char* name, uint8_t* buffer, size_t length,
+               VariableFrame* frame, int makeframe);
+// The same from bytes the caller keeps (copied).
+int loadimage(ModuleRecord* m, Process* p, const char* name, const uint8_t* data, size_t length,
+              VariableFrame* frame, int makeframe);
+
+// A bound on the instructions the interpreter executes, for fuzzing and for
+// tests that must not run away: while non-null, every instruction takes one
+// from the count, and once it is 0 every run stops at once as though the call
+// had yielded (result 1).  Null in the program.
+extern int64_t* instructionbudget;
+
+// The persistent-globals operations belong to the save code.  They are
+// looked up at compile time so that the interpreter builds before that code
+// exists; without them a global is never written and general's end reads
+// nothing.
+template <class P>
+inline int globalcheck(P* p, Object* o) {
+    if constexpr (requires { p->isglobal(o); p->writegeneral(); }) {
+        if (o && p->isglobal(o)) return p->writegeneral();
+        return 1;
+    } else {
+        (void)p;
+        (void)o;
+        return 1;
+    }
+}
+
+template <class P>
+inline int readglobals(P* p) {
+    if constexpr (requires { p->readgeneral(); }) {
+        return p->readgeneral();
+    } else {
+        (void)p;
+        return 1;
+    }
+}
+
+}  // namespace interp
