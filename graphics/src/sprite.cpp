@@ -397,7 +397,13 @@ int jz3Sprite::render(const plat::rect* srcrect, int front) {
         jz3SpriteRender::queue(this, front);
         if (lastdrawn) {
             if (*lastdrawn == s && !texture->fmodified && !fredraw) return 1;
-            if (!(*lastdrawn == s)) clear(1);
+            if (!(*lastdrawn == s)) {
+                // What the sprite covers changed (a move after the last
+                // present, a new source rectangle): the old area is repainted
+                // and the sprite drawn whole, not only where the old area was.
+                clear(1);
+                fredraw = 1;
+            }
         } else {
             lastdrawn = new jz3DrawState(s);
             clear(0);
