@@ -1,6 +1,7 @@
 // Switching the display mode through the application object.
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include "engine/process.h"
 #include "jz3/app.h"
 #include "platform/present.h"
@@ -16,10 +17,14 @@ protected:
         app.reset();
         plat::resetdisplayfacts();
     }
-    // A headless application window of 640 x 480, in window mode or not.
+    std::string name;
+    // A headless application window of 640 x 480, in window mode or not
+    // (each under a window class of its own).
     void start(int windowed) {
+        static int made = 0;
+        name = "engine display mode " + std::to_string(++made);
         app = std::make_unique<jz3DXGApp>();
-        app->setname("engine display mode", "engine display mode");
+        app->setname(name.c_str(), name.c_str());
         ASSERT_EQ(app->create(nullptr, nullptr, 640, 480, windowed, 101), 1);
         p.app = app.get();
     }
