@@ -6,6 +6,15 @@
 
 #include "jz3/font.h"
 #include "platform/gdi.h"
+#include "platform/init.h"
+
+namespace {
+// The text services keep their font configuration until the layer shuts
+// down; shutting it down at exit lets the leak checker see only real leaks.
+struct LayerShutdown {
+    ~LayerShutdown() { plat::shutdown(); }
+} layershutdown;
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::logfonta lf;
