@@ -5,6 +5,7 @@
 #include "engine/process.h"
 #include "jz3/app.h"
 #include "platform/present.h"
+#include "platform/window.h"
 
 namespace {
 class DisplayMode : public ::testing::Test {
@@ -14,6 +15,8 @@ protected:
 
     void TearDown() override {
         p.app = nullptr;
+        // The window goes first, as when the program ends.
+        if (app && app->hwnd) plat::destroywindow(app->hwnd);
         app.reset();
         plat::resetdisplayfacts();
     }
