@@ -13,9 +13,10 @@
 // one of those while a run of the same module is in progress a level above,
 // that run would go on with the same call right after the nested one returns
 // anyway; so the nested entry hands the work back to it instead of nesting
-// (see enter()).  A loop of script calls thus runs flat however many calls it
-// makes in one tick, and only real nesting (modules started from a method, a
-// call into another module) takes C++ stack, which maxcalldepth bounds.
+// (see the start of ModuleRecord::run).  A loop of script calls thus runs
+// flat however many calls it makes in one tick, and only real nesting
+// (modules started from a method, a call into another module) takes C++
+// stack, which maxcalldepth bounds.
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "engine/plugin.h"
 #include "engine/process.h"
 #include "interpreter_internal.h"
+#include "platform/modules.h"
 #include "platform/msgbox.h"
 
 namespace interp {
@@ -69,71 +71,18 @@ struct VarRef {
     uint16_t index;
 };
 
-// A decoded instruction.
+// A decoded instruction (only the fields of its operand layout are set).
 struct Instruction {
-    uint8_t op = 0;
-    uint8_t byte = 0;    // b
-    float number = 0;    // f
-    VarRef a{}, b{};     // v, v
-    const uint8_t* text = nullptr;  // s: the stored (inverted) bytes
-    uint32_t textlength = 0;
-};
-
-// Bounds-checked reading of the code.
-struct CodeReader {
-    const uint8_t* p;
-    const uint8_t* end;
-    bool ok = true;
-
-    bool need(size_t n) {
-        if (!ok || static_cast<size_t>(end - p) < n) return ok = false;
-        return true;
-    }
-    uint8_t u8() {
-        if (!need(1)) return 0;
-        return *p++;
-    }
-    uint16_t u16() {
-        if (!need(2)) return 0;
-        uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
-        p += 2;
-        return v;
-    }
-    uint32_t u32() {
-        if (!need(4)) return 0;
-        uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-        p += 4;
-        return v;
-    }
-    float f32() {
-        uint32_t u = u32();
-        float f;
-        std::memcpy(&f, &u, 4);
-        return f;
-    }
-    VarRef var(bool wide) {
-        VarRef v;
-        v.selector = u8();
-        v.index = wide ? u16() : u8();
-        return v;
-    }
-    void string(Instruction& in) {
-        int32_t n = static_cast<int32_t>(u32());
-        if (!ok) return;
-        if (n <= 0) {
-            in.text = p;
-            in.textlength = 0;
-            return;
-        }
-        if (!need(static_cast<size_t>(n))) return;
-        in.text = p;
-        in.textlength = static_cast<uint32_t>(n);
-        p += n;
-    }
+    uint8_t op;
+    uint8_t byte;                // b
+    float number;                // f
+    VarRef a, b;                 // v, v
+    const uint8_t* text;         // s: the stored (inverted) bytes
+    uint32_t textlength;
 };
 
 // Operand layout of an opcode.
-enum Layout : uint8_t { lnone, lbyte, lfloat, lvar, lstring, lvarvar, lvarfloat, lvarstring, lvarbyte };
+enum Layout : uint8_t { lnone, lbyte, lfloat, lvar, lstring, lvarvar, lvarfloat, lvarstring, lvarbyte, lcount };
 
 constexpr Layout layoutof(uint8_t op) {
     switch (op) {
@@ -163,20 +112,69 @@ struct LayoutTable {
 };
 constexpr LayoutTable layouts;
 
-bool decode(CodeReader& r, Instruction& in, bool wide) {
-    in.op = r.u8();
-    switch (layouts.v[in.op]) {
-    case lnone: break;
-    case lbyte: in.byte = r.u8(); break;
-    case lfloat: in.number = r.f32(); break;
-    case lvar: in.a = r.var(wide); break;
-    case lstring: r.string(in); break;
-    case lvarvar: in.a = r.var(wide); in.b = r.var(wide); break;
-    case lvarfloat: in.a = r.var(wide); in.number = r.f32(); break;
-    case lvarstring: in.a = r.var(wide); r.string(in); break;
-    case lvarbyte: in.a = r.var(wide); in.byte = r.u8(); break;
+// Bytes of the fixed operands of a layout (a string's length word, not its
+// text), with one-byte and with 16-bit variable indexes.
+constexpr uint8_t fixedbytes[2][lcount] = {
+    {0, 1, 4, 2, 4, 4, 6, 6, 3},
+    {0, 1, 4, 3, 4, 6, 7, 7, 4},
+};
+
+inline uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline float lef32(const uint8_t* p) {
+    uint32_t u = le32(p);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+inline VarRef readvar(const uint8_t*& p, bool wide) {
+    VarRef v;
+    v.selector = p[0];
+    if (wide) {
+        v.index = static_cast<uint16_t>(p[1] | (p[2] << 8));
+        p += 3;
+    } else {
+        v.index = p[1];
+        p += 2;
     }
-    return r.ok;
+    return v;
+}
+
+// Decodes the instruction at p, never reading at or past end.  On success
+// next is the address of the following instruction; false when the
+// instruction does not fit before end.
+[[gnu::always_inline]] inline bool decode(const uint8_t* p, const uint8_t* end, Instruction& in, bool wide, const uint8_t*& next) {
+    in.op = *p++;
+    const Layout l = layouts.v[in.op];
+    if (static_cast<size_t>(end - p) < fixedbytes[wide][l]) return false;
+    switch (l) {
+    case lnone: break;
+    case lbyte: in.byte = *p++; break;
+    case lfloat: in.number = lef32(p); p += 4; break;
+    case lvar: in.a = readvar(p, wide); break;
+    case lvarvar: in.a = readvar(p, wide); in.b = readvar(p, wide); break;
+    case lvarfloat: in.a = readvar(p, wide); in.number = lef32(p); p += 4; break;
+    case lvarbyte: in.a = readvar(p, wide); in.byte = *p++; break;
+    case lstring:
+    case lvarstring: {
+        if (l == lvarstring) in.a = readvar(p, wide);
+        // A length of 0 or less is the empty string.
+        int32_t n = static_cast<int32_t>(le32(p));
+        p += 4;
+        in.text = p;
+        in.textlength = 0;
+        if (n > 0) {
+            if (static_cast<size_t>(end - p) < static_cast<uint32_t>(n)) return false;
+            in.textlength = static_cast<uint32_t>(n);
+            p += n;
+        }
+        break;
+    }
+    case lcount: break;
+    }
+    next = p;
+    return true;
 }
 
 std::string decodetext(const Instruction& in) {
@@ -185,7 +183,21 @@ std::string decodetext(const Instruction& in) {
     return s;
 }
 
-bool isnumber(const Object* o) { return o && sametypename(o->typename_, "Number"); }
+// Type checks compare names byte for byte.  A run remembers the name string
+// it last found to spell "Number", so that most checks are one pointer
+// comparison; the plug-ins that own the strings stay loaded while a run is
+// in progress.
+struct NumberName {
+    const char* known = nullptr;
+    bool is(const Object* o) {
+        if (!o) return false;
+        const char* t = o->typename_;
+        if (t && t == known) return true;
+        if (!t || std::strcmp(t, "Number") != 0) return false;
+        known = t;
+        return true;
+    }
+};
 
 // The frames as the variable operands see them.  The frame list changes only
 // through frame and call opcodes and through plug-in calls, after which the
@@ -224,75 +236,81 @@ struct Frames {
 
 // The variable an operand names, or null when it does not resolve.  A
 // variable whose object has no type name is reported and used as found.
-Object* variableof(Frames& frames, ModuleRecord* module, VarRef v) {
-    VariableFrame* f = frames.select(module, v.selector);
-    if (!f || !f->variables) return nullptr;
-    auto* n = static_cast<VariableNode*>(f->variables->nth(v.index));
-    if (!n || !n->object) return nullptr;
-    if (!n->object->typename_) plat::messagebox(textunknowntype, captionok);
-    return n->object;
+[[gnu::noinline, gnu::cold]] void showunknowntype() { plat::messagebox(textunknowntype, captionok); }
+
+[[gnu::always_inline]] inline Object* variableof(Frames& frames, ModuleRecord* module, VarRef v) {
+    VariableFrame* f = v.selector == 253 ? module->frame : frames.select(module, v.selector);
+    if (!f) return nullptr;
+    jz3ListNode* n = f->variables;
+    for (uint32_t i = v.index; n && i; --i) n = n->next;
+    if (!n) return nullptr;
+    Object* o = static_cast<VariableNode*>(n)->object;
+    if (o && !o->typename_) showunknowntype();
+    return o;
 }
 
-bool isfamily(uint8_t op) {
-    return (op >= opadd && op <= oprem2) || (op >= opeq && op <= ople2) || (op >= opand && op <= opor2);
-}
-
-// The first opcode of an opcode's pair in the arithmetic, comparison and
-// logic family (the form with a second variable).
-uint8_t pairof(uint8_t op) {
-    if (op >= opadd && op <= oprem2) return static_cast<uint8_t>(op - ((op - opadd) & 1));
-    if (op >= opeq && op <= ople2) return static_cast<uint8_t>(op - ((op - opeq) & 1));
-    return static_cast<uint8_t>(op - ((op - opand) & 1));
-}
+// What an object finally denotes (Object::resolve without the call for the
+// common case of no reference).
+inline Object* resolved(Object* o) { return o->referent ? o->resolve() : o; }
 
 float truth(bool b) { return b ? 1.0f : 0.0f; }
 
-float familyresult(uint8_t op, float a, float b) {
-    switch (pairof(op)) {
-    case 65: return a + b;
-    case 67: return a - b;
-    case 69: return a * b;
-    case 71: return a / b;
-    case 73: {
-        // Remainder of the truncated integers, with the dividend's sign.  A
-        // divisor of 0 and the one quotient that does not fit (INT_MIN by -1)
-        // give 0.
-        int32_t x = ftoi(a), y = ftoi(b);
-        if (y == 0 || y == -1) return 0.0f;
-        return static_cast<float>(x % y);
-    }
-    case 80: return truth(a == b);
-    case 82: return truth(a != b);
-    case 84: return truth(a > b);
-    case 86: return truth(a < b);
-    case 88: return truth(a >= b);
-    case 90: return truth(a <= b);
-    case 96: return truth(ftoi(a) != 0 && ftoi(b) != 0);
-    case 98: return truth(ftoi(a) != 0 || ftoi(b) != 0);
-    default: return 0.0f;
-    }
+// Remainder of the integer division of the truncated values, with the
+// dividend's sign.  A divisor of 0 and the one quotient that does not fit
+// (INT_MIN by -1) give 0.
+float intremainder(float a, float b) {
+    int32_t x = ftoi(a), y = ftoi(b);
+    if (y == 0 || y == -1) return 0.0f;
+    return static_cast<float>(x % y);
 }
 
 // The number a resolved operand holds, when it is a Number.
-bool numberof(Object* o, Number*& out) {
-    Object* r = o->resolve();
-    if (!isnumber(r)) return false;
+[[gnu::always_inline]] inline bool numberof(NumberName& number, Object* o, Number*& out) {
+    Object* r = resolved(o);
+    if (!number.is(r)) return false;
     out = static_cast<Number*>(r);
     return true;
 }
 
-// A new temporary of a type the interpreter makes by name, pushed with kind.
-int pushnew(const char* type, int32_t kind, const void* value, Object* from) {
-    Object* o = createobjectbyname(type);
-    if (!o) return 0;
-    if (from) o->assign(from);
-    else o->setvalue(value);
-    if (!push(o, kind)) {
-        delete o;
-        return 0;
+// Makes the temporaries of the constant opcodes: an object of the app's
+// type of that name, created by the plug-in that registered it (as
+// createobjectbyname does).  The type and its plug-in's createobject export
+// are looked up once per run; neither the app's types nor the plug-ins
+// change while a run is in progress.
+struct Maker {
+    const char* name;
+    bool looked = false;
+    const char* entryname = nullptr;
+    createobjectproc make = nullptr;
+
+    Object* create(Process* p) {
+        if (!looked) {
+            looked = true;
+            for (UsedTypeNode* t = p->types; t; t = static_cast<UsedTypeNode*>(t->next)) {
+                if (!t->entry || !sametypename(t->entry->typename_, name)) continue;
+                if (t->entry->module)
+                    make = reinterpret_cast<createobjectproc>(plat::getprocaddress(t->entry->module, "createobject"));
+                entryname = t->entry->typename_;
+                break;
+            }
+        }
+        return make ? make(entryname) : nullptr;
     }
-    return 1;
-}
+
+    // A new temporary pushed with kind, its value set from raw data or
+    // copied from another object.
+    int push(Process* p, int32_t kind, const void* value, Object* from) {
+        Object* o = create(p);
+        if (!o) return 0;
+        if (from) o->assign(from);
+        else o->setvalue(value);
+        if (!::push(o, kind)) {
+            delete o;
+            return 0;
+        }
+        return 1;
+    }
+};
 
 // True when the call stack already holds as many calls as a script may nest.
 bool callstackfull(Process* p) {
@@ -342,6 +360,12 @@ int ModuleRecord::run() {
 
     const bool wide = p->version >= 2.4;
     Frames frames{p};
+    NumberName number;
+    Maker numbers{"Number"}, strings{"String"};
+    // No stop flag is set and the call does not wait, as of the last check
+    // (a run may start on a waiting call; it then stops after one
+    // instruction).
+    bool clear = !(p->exitflag || p->oldmodules || p->unloading || cf->waiting || p->yield);
 
     // The end of the current call's code.
     auto endhandling = [&]() -> int {
@@ -381,7 +405,27 @@ int ModuleRecord::run() {
         frames.forget();
         if (p->exitflag || p->oldmodules) return 1;
         if (!cf || p->unloading || cf->waiting || p->yield || cf->module != this) return 1;
+        clear = true;
         return -1;
+    };
+
+    // An instruction of the arithmetic, comparison and logic family: each
+    // variable operand must be a Number, and so must what it resolves to.
+    // The result goes into what a resolves to.
+    auto family = [&](const Instruction& in, auto op) -> int {
+        Object* a = variableof(frames, this, in.a);
+        if (!a || !number.is(a)) return 0;
+        float bv = in.number;
+        if (layouts.v[in.op] == lvarvar) {
+            Object* b = variableof(frames, this, in.b);
+            Number* rb;
+            if (!b || !number.is(b) || !numberof(number, b, rb)) return 0;
+            bv = rb->value;
+        }
+        Number* ra;
+        if (!numberof(number, a, ra)) return 0;
+        ra->value = op(ra->value, bv);
+        return globalcheck(p, ra);
     };
 
     for (;;) {
@@ -395,18 +439,20 @@ int ModuleRecord::run() {
             --*instructionbudget;
         }
 
-        CodeReader reader{code + cf->pc, code + size};
         Instruction in;
-        if (!decode(reader, in, wide)) {
+        const uint8_t* next;
+        if (!decode(code + cf->pc, code + size, in, wide, next)) {
             // A truncated instruction: nothing after it can be decoded.
             cf->pc = size;
             showbroken(name);
             return 0;
         }
-        cf->pc = static_cast<uint32_t>(reader.p - code);
+        cf->pc = static_cast<uint32_t>(next - code);
 
         // Set by instructions that may change the call stack or the frames.
         bool switched = false;
+        // Set by instructions that run no code outside the interpreter.
+        bool internal = false;
         int ok = 1;
         switch (in.op) {
         case opdeclare:
@@ -426,17 +472,17 @@ int ModuleRecord::run() {
             break;
         }
         case oppushfloat:
-            ok = pushnew("Number", stacknumber, &in.number, nullptr);
+            ok = numbers.push(p, stacknumber, &in.number, nullptr);
             break;
         case oppushcopy: {
             Object* v = variableof(frames, this, in.a);
             if (!v) return 0;
-            ok = pushnew("Number", stacknumber, nullptr, v->resolve());
+            ok = numbers.push(p, stacknumber, nullptr, resolved(v));
             break;
         }
         case oppushstring: {
             std::string text = decodetext(in);
-            ok = pushnew("String", stackstring, text.c_str(), nullptr);
+            ok = strings.push(p, stackstring, text.c_str(), nullptr);
             break;
         }
         case oppop:
@@ -449,25 +495,29 @@ int ModuleRecord::run() {
         case oppushframe:
             p->pushframe();
             frames.forget();
+            internal = true;
             break;
         case oppopframe:
         case oppopframe2:
             p->popframe();
             frames.forget();
+            internal = true;
             break;
         case opassign: {
             Object* a = variableof(frames, this, in.a);
             Object* b = variableof(frames, this, in.b);
             if (!a || !b) return 0;
-            if (!sametypename(a->typename_ ? a->typename_ : "", b->typename_ ? b->typename_ : "")) return 0;
+            if (a->typename_ != b->typename_ &&
+                !sametypename(a->typename_ ? a->typename_ : "", b->typename_ ? b->typename_ : ""))
+                return 0;
             if (a->isref && !a->referent) {
                 // An unbound reference is bound to the variable itself; a
                 // binding that would close a cycle is refused.
                 if (!a->bind(b)) return 0;
             } else {
-                a->resolve()->assign(b->resolve());
+                resolved(a)->assign(resolved(b));
             }
-            ok = globalcheck(p, a->resolve());
+            ok = globalcheck(p, resolved(a));
             break;
         }
         case opsetfloat:
@@ -486,12 +536,14 @@ int ModuleRecord::run() {
         }
         case opjump:
             cf->pc = ftou(in.number);
+            internal = true;
             break;
         case opjumpzero: {
             // The variable's own value, not followed through a reference.
             Object* v = variableof(frames, this, in.a);
-            if (!v || !isnumber(v)) return 0;
+            if (!v || !number.is(v)) return 0;
             if (static_cast<Number*>(v)->value == 0.0f) cf->pc = ftou(in.number);
+            internal = true;
             break;
         }
         case opcallfunction: {
@@ -527,30 +579,33 @@ int ModuleRecord::run() {
         case opend:
         case opend2:
             break;
+        // The arithmetic, comparison and logic family: the first opcode of
+        // each pair takes a second variable, the second a float.
+        case 65: case 66: ok = family(in, [](float a, float b) { return a + b; }); break;
+        case 67: case 68: ok = family(in, [](float a, float b) { return a - b; }); break;
+        case 69: case 70: ok = family(in, [](float a, float b) { return a * b; }); break;
+        case 71: case 72: ok = family(in, [](float a, float b) { return a / b; }); break;
+        case 73: case 74: ok = family(in, intremainder); break;
+        case 80: case 81: ok = family(in, [](float a, float b) { return truth(a == b); }); break;
+        case 82: case 83: ok = family(in, [](float a, float b) { return truth(a != b); }); break;
+        case 84: case 85: ok = family(in, [](float a, float b) { return truth(a > b); }); break;
+        case 86: case 87: ok = family(in, [](float a, float b) { return truth(a < b); }); break;
+        case 88: case 89: ok = family(in, [](float a, float b) { return truth(a >= b); }); break;
+        case 90: case 91: ok = family(in, [](float a, float b) { return truth(a <= b); }); break;
+        case 96: case 97: ok = family(in, [](float a, float b) { return truth(ftoi(a) != 0 && ftoi(b) != 0); }); break;
+        case 98: case 99: ok = family(in, [](float a, float b) { return truth(ftoi(a) != 0 || ftoi(b) != 0); }); break;
         default:
-            if (isfamily(in.op)) {
-                // The arithmetic, comparison and logic family: each variable
-                // operand must be a Number, and so must what it resolves to.
-                Object* a = variableof(frames, this, in.a);
-                if (!a || !isnumber(a)) return 0;
-                float bv = in.number;
-                if (layouts.v[in.op] == lvarvar) {
-                    Object* b = variableof(frames, this, in.b);
-                    Number* rb;
-                    if (!b || !isnumber(b) || !numberof(b, rb)) return 0;
-                    bv = rb->value;
-                }
-                Number* ra;
-                if (!numberof(a, ra)) return 0;
-                ra->value = familyresult(in.op, ra->value, bv);
-                ok = globalcheck(p, ra);
-            }
             // Any other opcode is a one-byte instruction that does nothing.
+            internal = true;
             break;
         }
         if (!ok) return 0;
 
-        if (switched) {
+        if (internal && clear) {
+            // Nothing outside the interpreter ran, so the flags, the calls
+            // and the wait are as the last check found them.
+            if (cf->pc < size) continue;
+        } else if (switched) {
             cf = p->currentcall();
             frames.forget();
         }
@@ -560,6 +615,7 @@ int ModuleRecord::run() {
         if (!isend) {
             if (p->unloading || cf->waiting || p->yield) return 1;
             if (cf->module != this) return 1;
+            clear = true;
             if (cf->pc < size) continue;
         }
         // An end opcode, or the code has run out.

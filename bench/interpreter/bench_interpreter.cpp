@@ -1,0 +1,214 @@
+// The bytecode interpreter against Lua 5.4 running the same loops: a counting
+// loop (add, compare, conditional jump) and a loop of plug-in function calls
+// (a C function for Lua).  Each benchmark reports the time per loop
+// iteration and, for the interpreter, per executed instruction.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/init.h"
+#include "tqasm/tqasm.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+constexpr int loops = 100000;
+
+// The program's own script vocabulary: the type Number and two functions.
+int fn_wait() {
+    currentprocess->setwaiting(1);
+    return 1;
+}
+// Takes one Number argument, as plug-in functions take theirs.
+int fn_take() {
+    Number count, arg;
+    if (!pop(&count) || ftoi(count.value) != 1 || !pop(&arg)) return 0;
+    return 1;
+}
+
+}  // namespace
+
+PLUGIN_EXPORT Object* createobject(const char* name) {
+    return name && !std::strcmp(name, "Number") ? new Number : nullptr;
+}
+
+namespace {
+
+// A process with one module whose code declares its variables and waits;
+// the loop starts at the label "loop".
+class App {
+public:
+    explicit App(const std::string& body) {
+        type.typename_ = "Number";
+        type.module = static_cast<plat::module*>(::dlopen(nullptr, RTLD_NOW));
+        jz3listappend(p.types, new UsedTypeNode(&type));
+        jz3listappend(p.functions, new UsedFunctionNode(&waitfn));
+        jz3listappend(p.functions, new UsedFunctionNode(&takefn));
+        p.version = 2.4;
+        p.generalloaded = 1;
+        const std::string head = ".version 2.4\n.types Number\n.funcs wait take\n"
+                                 "decl Number\ndecl Number\ncallf wait\n";
+        tqasm::result all = tqasm::assemble(head + "loop:\n" + body);
+        tqasm::result prefix = tqasm::assemble(head);
+        if (!all.ok || !prefix.ok) {
+            error = all.error + prefix.error;
+            return;
+        }
+        start = static_cast<uint32_t>(prefix.bytes.size() - 12);
+        module = new ModuleRecord;
+        module->process = &p;
+        module->size = static_cast<uint32_t>(all.bytes.size() - 12);
+        module->buffer = new uint8_t[all.bytes.size()];
+        std::memcpy(module->buffer, all.bytes.data(), all.bytes.size());
+        module->code = module->buffer + 12;
+        module->frame = p.pushframe();
+        jz3listappend(p.modules, module);
+        call = new CallFrame(module, 0, 0);
+        jz3listappend(p.callstack, call);
+        module->run();  // the declarations, then the wait
+        counter = static_cast<Number*>(p.variable(0, 0));
+    }
+    ~App() {
+        p.teardown();
+        jz3listdeleteall(p.types);
+        jz3listdeleteall(p.functions);
+    }
+    // One pass of the loop from the start.
+    bool run() {
+        counter->value = 0;
+        call->pc = start;
+        call->waiting = 0;
+        return module->run() == 1 && counter->value == loops;
+    }
+
+    std::string error;
+
+private:
+    Process p;
+    ObjectTypeEntry type;
+    FunctionDescriptor waitfn{"wait", nullptr, fn_wait};
+    FunctionDescriptor takefn{"take", nullptr, fn_take};
+    ModuleRecord* module = nullptr;
+    CallFrame* call = nullptr;
+    Number* counter = nullptr;
+    uint32_t start = 0;
+};
+
+void report(benchmark::State& state, double instructions) {
+    const double iterations = double(state.iterations()) * loops;
+    state.counters["ns_per_iteration"] =
+        benchmark::Counter(iterations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (instructions > 0)
+        state.counters["ns_per_instruction"] = benchmark::Counter(
+            iterations * instructions, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// mod:0 += 1; mod:1 := mod:0 < loops; leave when mod:1 is 0: five
+// instructions per iteration.
+const std::string countloop = "addf mod:0, 1\n"
+                              "assign mod:1, mod:0\n"
+                              "ltf mod:1, " + std::to_string(loops) + "\n"
+                              "jz mod:1, done\n"
+                              "jmp loop\n"
+                              "done: callf wait\n";
+
+// The same with a call of take(mod:0) in front: pushv, pushf (the count),
+// callf, then the five: eight instructions per iteration.
+const std::string callloop = "invokef take, mod:0\n" + countloop;
+
+void BM_Interpreter_CountLoop(benchmark::State& state) {
+    App app(countloop);
+    if (!app.error.empty()) return state.SkipWithError(app.error.c_str());
+    for (auto _ : state)
+        if (!app.run()) return state.SkipWithError("the loop did not finish");
+    report(state, 5);
+}
+BENCHMARK(BM_Interpreter_CountLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_Interpreter_CallLoop(benchmark::State& state) {
+    App app(callloop);
+    if (!app.error.empty()) return state.SkipWithError(app.error.c_str());
+    for (auto _ : state)
+        if (!app.run()) return state.SkipWithError("the loop did not finish");
+    report(state, 8);
+}
+BENCHMARK(BM_Interpreter_CallLoop)->Unit(benchmark::kMicrosecond);
+
+// Lua: the same loops, the call going to a C function that reads its
+// argument.
+int lua_take(lua_State* L) {
+    benchmark::DoNotOptimize(luaL_checknumber(L, 1));
+    return 0;
+}
+
+const char* const luacount =
+    "local n = ...\n"
+    "local i = 0\n"
+    "while true do\n"
+    "  i = i + 1\n"
+    "  local t = i < n\n"
+    "  if not t then break end\n"
+    "end\n"
+    "return i\n";
+
+const char* const luacall =
+    "local n = ...\n"
+    "local take = take\n"
+    "local i = 0\n"
+    "while true do\n"
+    "  take(i)\n"
+    "  i = i + 1\n"
+    "  local t = i < n\n"
+    "  if not t then break end\n"
+    "end\n"
+    "return i\n";
+
+void runlua(benchmark::State& state, const char* source) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_pushcfunction(L, lua_take);
+    lua_setglobal(L, "take");
+    if (luaL_loadstring(L, source) != LUA_OK) {
+        state.SkipWithError(lua_tostring(L, -1));
+        lua_close(L);
+        return;
+    }
+    int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+        lua_pushinteger(L, loops);
+        if (lua_pcall(L, 1, 1, 0) != LUA_OK || lua_tointeger(L, -1) != loops) {
+            state.SkipWithError("the Lua loop did not finish");
+            break;
+        }
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    report(state, 0);
+}
+
+void BM_Lua_CountLoop(benchmark::State& state) { runlua(state, luacount); }
+BENCHMARK(BM_Lua_CountLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_Lua_CallLoop(benchmark::State& state) { runlua(state, luacall); }
+BENCHMARK(BM_Lua_CallLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::init(plat::backend::headless);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    plat::shutdown();
+    return 0;
+}
