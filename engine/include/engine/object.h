@@ -11,7 +11,7 @@ namespace plat {
 class file;
 }
 
-struct MethodDescriptor;
+class MethodDescriptor;
 
 class Object {
 public:
