@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gfxfixture.h"
+#include "jz3/app.h"
 #include "jz3/imagefile.h"
 #include "tempdir.h"
 
@@ -84,6 +85,29 @@ TEST_F(Sprites, DestroyingGivesTheTextureBackAndFreesWhatItOwns) {
         EXPECT_EQ(jz3Sprite::s_texmanager.count(), 1);
     }
     EXPECT_EQ(jz3Sprite::s_texmanager.count(), 0);
+}
+
+TEST_F(Sprites, ADestroyedSpriteGivesUpTheKeyboardFocus) {
+    jz3DXGApp app;  // made, not created: nothing but the fields
+    jz3DXGObject::s_app = &app;
+    {
+        jz3Sprite s;
+        app.setactivesprite(&s);
+        EXPECT_EQ(s.factive, 1);
+    }
+    EXPECT_EQ(app.activesprite, nullptr);
+    // A sprite whose flag is stale (the focus moved on without telling it)
+    // leaves the focus where it is.
+    jz3Sprite b;
+    {
+        jz3Sprite a;
+        app.setactivesprite(&a);
+        app.setactivesprite(&b);
+        EXPECT_EQ(a.factive, 1);
+    }
+    EXPECT_EQ(app.activesprite, &b);
+    app.setactivesprite(nullptr);
+    jz3DXGObject::s_app = nullptr;
 }
 
 class SpriteFiles : public Sprites {
