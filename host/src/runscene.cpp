@@ -1,0 +1,100 @@
+// The run scene: an app folder loaded into the engine and driven once per
+// tick.
+#include "host/runscene.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/plugin.h"
+#include "engine/process.h"
+#include "host/hostapp.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+
+const char* const textnoversion = "このソランアプリには、バージョン情報が無いので実行する事が出来ません。";
+
+namespace {
+constexpr size_t titlemax = 255;
+constexpr size_t versionsize = 12;
+}  // namespace
+
+RunScene::RunScene(HostApp* app) : app(app), process(app ? app->process : nullptr) {}
+
+RunScene::~RunScene() {
+    Process* p = process;
+    if (p) {
+        // Persistent globals changed in the last tick are written before
+        // the globals go away.
+        if (p->generalloaded && p->basedir) p->flushgeneral();
+        p->reset();
+        jz3listdeleteall(p->frames);
+        jz3listdeleteall(p->types);
+        jz3listdeleteall(p->functions);
+        if (p->basedir == folder) p->basedir = nullptr;
+    }
+    delete[] folder;
+    folder = nullptr;
+    if (app) app->restoreicon();
+}
+
+int RunScene::loadapp(const char* appfolder) {
+    if (!app || !process || !appfolder) return 0;
+    size_t n = std::strlen(appfolder);
+    delete[] folder;
+    folder = new char[n + 1];
+    std::memcpy(folder, appfolder, n + 1);
+    const std::string dir = folder;
+
+    // The first line of info.txt is the window title.
+    if (plat::fileptr info = plat::openfileptr(dir + "info.txt", "r")) {
+        std::string line;
+        if (info->gets(line, titlemax)) {
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            app->settitle(line.c_str());
+        }
+    }
+
+    if (!readobjlist()) return 0;
+
+    std::vector<uint8_t> version;
+    if (!plat::fileexists(dir + "tqver.dat") || !plat::readall(dir + "tqver.dat", version) ||
+        version.size() < versionsize) {
+        plat::messagebox(textnoversion, tavikname);
+        return 0;
+    }
+    // Little-endian: the version as an IEEE double, then the reserved word.
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | version[size_t(i)];
+    process->version = std::bit_cast<double>(bits);
+    process->reserved = uint32_t(version[8]) | uint32_t(version[9]) << 8 | uint32_t(version[10]) << 16 |
+                        uint32_t(version[11]) << 24;
+
+    plat::hicon icon = nullptr;
+    if (plat::fileexists(dir + "icon.ico")) icon = plat::loadiconfile(dir + "icon.ico", 16, 16);
+    app->setappicon(icon);
+
+    process->basedir = folder;
+    return process->start() ? 1 : 0;
+}
+
+int RunScene::readobjlist() { return ::readobjlist(process, folder); }
+
+int RunScene::renderinit() {
+    Process* p = process;
+    HostApp* a = app;
+    p->runframe();
+    if (p->exitflag) {
+        // Back to the menu: this scene is deleted here and is not touched
+        // again.
+        a->initscene(scenemenu, nullptr);
+        return 0;
+    }
+    if (p->unloading) p->runframe();
+    return 0;
+}
+
+int RunScene::render() { return process->render(); }

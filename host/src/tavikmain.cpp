@@ -1,0 +1,51 @@
+// The program's entry: the command line, the application object, the message
+// pump and the end.
+#include <string>
+
+#include "host/hostapp.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+
+namespace {
+// The module instance handed to the library (it identifies the program's
+// resources; the registry itself is process-wide).
+char instancetag;
+plat::hinstance programinstance() { return &instancetag; }
+}  // namespace
+
+HostApp* tavikstart(int argc, char** argv) {
+    registerhostresources();
+    std::string tail = jointail(argc, argv);
+    if (!isappname(tail)) {
+        // A name that would reach outside the apps folder is not started;
+        // the menu comes instead.
+        std::string text = "「" + tail + "」はアプリのフォルダ名として使えません。";
+        plat::messagebox(text, tavikname);
+        tail.clear();
+    }
+    auto* app = new HostApp;
+    app->setname(tavikname, tavikname);
+    if (!app->init(programinstance(), tail)) {
+        tavikend(app);
+        return nullptr;
+    }
+    return app;
+}
+
+void tavikend(HostApp* app) {
+    if (!app) return;
+    plat::hwnd window = app->hwnd;
+    delete app;
+    // The window outlives the application object only when the pump ended
+    // some other way than through its destruction.
+    if (window && plat::iswindow(window)) plat::destroywindow(window);
+    plat::unregisterclass(tavikname, programinstance());
+}
+
+int tavikmain(int argc, char** argv) {
+    HostApp* app = tavikstart(argc, argv);
+    if (!app) return 0;
+    int result = app->run();
+    tavikend(app);
+    return result;
+}
