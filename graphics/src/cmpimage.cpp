@@ -7,6 +7,7 @@
 // rule over 256 leaves, and only that exact rule (including how ties between
 // equal counts are broken) decodes a file correctly.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include "jz3/imagefile.h"
@@ -72,10 +73,13 @@ void collectcodes(const jz3HuffmanNode* node, std::string& prefix, std::vector<s
     prefix.pop_back();
 }
 
-// Table-driven decoding: the first tablebits bits of the stream select an
-// entry that either names a symbol and its code length, or the inner node
-// reached after tablebits bits, from which the walk goes on bit by bit.
+// Table-driven decoding.  The next tablebits bits of the stream select an
+// entry that gives up to three whole codes found in those bits (as running
+// sums of their symbols, so the values follow by one addition each), or, when
+// not even one code ends within them, the inner node reached after tablebits
+// bits, from which the walk goes on bit by bit.
 constexpr int tablebits = 11;
+constexpr unsigned tablesize = 1u << tablebits;
 
 struct flatnode {
     int16_t one = -1;
@@ -84,14 +88,23 @@ struct flatnode {
 };
 
 struct tableentry {
-    uint8_t length = 0;  // code length; 0: go on from node
-    uint8_t symbol = 0;
-    int16_t node = -1;   // with length 0: the inner node after tablebits bits; -1: unusable code
+    uint8_t count = 0;        // whole codes in the entry's bits; 0: walk on from node
+    uint8_t length = 0;       // bits of those codes together
+    uint8_t firstlength = 0;  // bits of the first code alone
+    uint8_t sums[3] = {};     // sums[k]: symbols 0 to k added, modulo 32
+    int16_t node = -1;        // with count 0: the inner node after tablebits bits; -1: unusable code
 };
 
 struct decoder {
     std::vector<flatnode> nodes;  // index 0 is the root
-    std::array<tableentry, 1u << tablebits> table{};
+    std::array<tableentry, tablesize> table{};
+    // One code per entry: its length and symbol, or the walk's node.
+    struct singleentry {
+        uint8_t length = 0;
+        uint8_t symbol = 0;
+        int16_t node = -1;
+    };
+    std::array<singleentry, tablesize> single{};
 
     int16_t flatten(const jz3HuffmanNode* node) {
         int16_t index = int16_t(nodes.size());
@@ -107,43 +120,76 @@ struct decoder {
         return index;
     }
 
-    void filltable(int16_t index, unsigned prefix, int depth) {
+    void fillsingle(int16_t index, unsigned prefix, int depth) {
         const flatnode& n = nodes[size_t(index)];
         if (n.symbol >= 0) {
-            tableentry e;
+            singleentry e;
             if (n.symbol < 32) {
                 e.length = uint8_t(depth);
                 e.symbol = uint8_t(n.symbol);
             }  // a leaf of symbol 32 or more: no image uses its code
             unsigned span = 1u << (tablebits - depth);
-            for (unsigned i = 0; i < span; ++i) table[(prefix << (tablebits - depth)) | i] = e;
+            for (unsigned i = 0; i < span; ++i) single[(prefix << (tablebits - depth)) | i] = e;
             return;
         }
         if (depth == tablebits) {
-            table[prefix].length = 0;
-            table[prefix].node = index;
+            single[prefix].node = index;
             return;
         }
-        filltable(n.one, prefix << 1 | 1, depth + 1);
-        filltable(n.zero, prefix << 1, depth + 1);
+        fillsingle(n.one, prefix << 1 | 1, depth + 1);
+        fillsingle(n.zero, prefix << 1, depth + 1);
+    }
+
+    void filltable() {
+        for (unsigned p = 0; p < tablesize; ++p) {
+            tableentry& e = table[p];
+            if (!single[p].length) {
+                e.node = single[p].node;
+                continue;
+            }
+            e.firstlength = single[p].length;
+            unsigned sum = 0;
+            int used = 0;
+            while (e.count < 3) {
+                // Only a code whose bits all lie within this entry's bits counts.
+                const singleentry& c = single[(p << used) & (tablesize - 1)];
+                if (!c.length || used + c.length > tablebits) break;
+                sum = (sum + c.symbol) & 31;
+                e.sums[e.count++] = uint8_t(sum);
+                used += c.length;
+            }
+            e.length = uint8_t(used);
+        }
     }
 
     explicit decoder(std::span<const uint32_t, 32> counts) {
         auto root = buildtree(counts);
         nodes.reserve(511);
         flatten(root.get());
-        filltable(0, 0, 0);
+        fillsingle(0, 0, 0);
+        filltable();
     }
 };
 
-// Reads bits from the most significant bit of each byte to the least.
+// Reads bits from the most significant bit of each byte to the least.  The
+// buffer holds count valid bits at its top; below them it may hold copies of
+// the bits that follow (the eight-byte refill puts the same bits there again).
 struct bitreader {
     const uint8_t* p;
     const uint8_t* end;
-    uint64_t buffer = 0;  // valid bits at the top
-    int count = 0;        // valid bits in buffer
+    uint64_t buffer = 0;
+    int count = 0;
 
     void refill() {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);  // first byte at the top
+            buffer |= word >> count;
+            p += (63 - count) >> 3;
+            count |= 56;
+            return;
+        }
         while (count <= 56 && p < end) {
             buffer |= uint64_t(*p++) << (56 - count);
             count += 8;
@@ -200,22 +246,37 @@ int decodecmp(std::span<const uint8_t> file, int format, jz3CmpImage& out) {
     // image; checking first keeps a lying header from sizing the buffers.
     if (total > uint64_t(datalength) * 8) return 0;
 
-    std::vector<uint8_t> values(static_cast<size_t>(total));
+    // Three spare bytes: a table entry writes up to three values at once.
+    std::vector<uint8_t> values(static_cast<size_t>(total) + 3);
+    const size_t n = static_cast<size_t>(total);
     decoder dec(counts);
     bitreader bits{data, data + datalength};
     const int64_t totalbits = int64_t(datalength) * 8;
     int64_t consumed = 0;
     unsigned running = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
+    size_t i = 0;
+    while (i < n) {
         bits.refill();
         const tableentry& e = dec.table[size_t(bits.buffer >> (64 - tablebits))];
-        unsigned symbol;
-        if (e.length) {
-            if (consumed + e.length > totalbits) return 0;  // the data ends inside the code
+        if (e.count && n - i >= e.count && consumed + e.length <= totalbits) {
             bits.buffer <<= e.length;
             bits.count -= e.length;
             consumed += e.length;
-            symbol = e.symbol;
+            values[i] = uint8_t((running + e.sums[0]) & 31);
+            values[i + 1] = uint8_t((running + e.sums[1]) & 31);
+            values[i + 2] = uint8_t((running + e.sums[2]) & 31);
+            running = values[i + e.count - 1];
+            i += e.count;
+            continue;
+        }
+        unsigned symbol;
+        if (e.count) {
+            // One code at a time near the end of the image or of the data.
+            if (consumed + e.firstlength > totalbits) return 0;  // the data ends inside the code
+            bits.buffer <<= e.firstlength;
+            bits.count -= e.firstlength;
+            consumed += e.firstlength;
+            symbol = e.sums[0];
         } else {
             if (e.node < 0) return 0;  // a code that no image uses
             if (consumed + tablebits > totalbits) return 0;
@@ -224,22 +285,22 @@ int decodecmp(std::span<const uint8_t> file, int format, jz3CmpImage& out) {
             consumed += tablebits;
             int16_t node = e.node;
             for (;;) {
-                const flatnode& n = dec.nodes[size_t(node)];
-                if (n.symbol >= 0) {
-                    if (n.symbol >= 32) return 0;
-                    symbol = unsigned(n.symbol);
+                const flatnode& fn = dec.nodes[size_t(node)];
+                if (fn.symbol >= 0) {
+                    if (fn.symbol >= 32) return 0;
+                    symbol = unsigned(fn.symbol);
                     break;
                 }
                 if (consumed >= totalbits) return 0;
                 if (bits.count == 0) bits.refill();
-                node = (bits.buffer >> 63) ? n.one : n.zero;
+                node = (bits.buffer >> 63) ? fn.one : fn.zero;
                 bits.buffer <<= 1;
                 --bits.count;
                 ++consumed;
             }
         }
         running = (running + symbol) & 31;
-        values[i] = uint8_t(running);
+        values[i++] = uint8_t(running);
     }
 
     out.width = int(width);
@@ -260,7 +321,7 @@ int decodecmp(std::span<const uint8_t> file, int format, jz3CmpImage& out) {
         out.hasalpha = 1;
         out.alphawidth = int(alphawidth);
         out.alphaheight = int(alphaheight);
-        out.alpha.assign(values.begin() + ptrdiff_t(colourvalues * 3), values.end());
+        out.alpha.assign(values.begin() + ptrdiff_t(colourvalues * 3), values.begin() + ptrdiff_t(n));
     }
     return 1;
 }
