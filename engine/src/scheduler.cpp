@@ -169,7 +169,9 @@ int pendingload(Process* p) {
 }
 
 // A pending unload: the dropped module and its entries go, then the
-// current call goes on.
+// current call goes on (a new module pushed in place of the dropped one
+// starts here).  A call that waits stays waiting: resuming it would run its
+// next instruction before its wait is over.
 int pendingunload(Process* p) {
     if (ModuleRecord* m = p->dropmodule) {
         p->dropmodule = nullptr;
@@ -189,6 +191,8 @@ int pendingunload(Process* p) {
         }
     }
     p->unloading = 0;
+    CallFrame* c = p->currentcall();
+    if (c && c->waiting) return 1;
     return resume(p);
 }
 

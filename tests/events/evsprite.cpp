@@ -1,0 +1,86 @@
+// The probe plug-in's displayable objects.
+#include "evsprite.h"
+#include <string>
+#include "engine/bytes.h"
+#include "engine/convert.h"
+#include "engine/process.h"
+#include "jz3/sprite.h"
+#include "jz3/texture.h"
+#include "platform/files.h"
+
+namespace {
+// A sprite with a texture of its own (not from the texture manager): only
+// its size matters to hit tests.
+class ProbeSprite : public jz3Sprite {
+public:
+    jz3Texture own;
+    ProbeSprite() { texture = &own; }
+    ~ProbeSprite() override { texture = nullptr; }
+};
+}  // namespace
+
+Image::Image()
+    : fromfile(0), filename(nullptr), alphaname(nullptr), sprite(nullptr), colorkey(0), share(0), alpha(31.0f),
+      blend(0), fadestep(0), fadetarget(0), x(0), y(0), movex(0), movey(0), movestep(0), moveframes(0), hover(0),
+      anim(nullptr), animcount(0) {
+    typename_ = "Image";
+}
+Image::~Image() {
+    if (currentprocess) currentprocess->removeobject(this);
+}
+int Image::callmethod(int) { return 0; }
+int Image::savestate(plat::file*) { return 1; }
+const uint8_t* Image::loadstate(const uint8_t*, const uint8_t*) { return nullptr; }
+int Image::setvalue(const void*) { return 1; }
+int Image::assign(Object*) { return 0; }
+void Image::update() {}
+int Image::render(int) { return 1; }
+int Image::clear() { return 1; }
+jz3Sprite* Image::makesprite() { return new ProbeSprite; }
+int Image::setposition(float, float) { return 1; }
+int Image::setfont(const char*) { return 1; }
+
+MethodDescriptor* TestSprite::methods = nullptr;
+
+int TestSprite::callmethod(int index) { return callmethodin(methods, index, this); }
+
+void TestSprite::place(float px, float py, int w, int h) {
+    if (!sprite) {
+        sprite = makesprite();
+        if (currentprocess) currentprocess->addobject(this);
+    }
+    x = px;
+    y = py;
+    sprite->x = px;
+    sprite->y = py;
+    sprite->texture->width = w;
+    sprite->texture->height = h;
+}
+
+int TestSprite::savestate(plat::file* f) {
+    std::string rec;
+    puti32(rec, ftoi(x));
+    puti32(rec, ftoi(y));
+    puti32(rec, sprite ? sprite->texture->width : 0);
+    puti32(rec, sprite ? sprite->texture->height : 0);
+    uint32_t done = 0;
+    return plat::writefile(f, rec.data(), 16, &done) && done == 16;
+}
+
+const uint8_t* TestSprite::loadstate(const uint8_t* p, const uint8_t* end) {
+    ByteReader in(p, end);
+    int32_t px, py, w, h;
+    if (!in.i32(px) || !in.i32(py) || !in.i32(w) || !in.i32(h)) return nullptr;
+    // As the displayable base does: a restore makes the sprite but leaves
+    // the object record to the restore.
+    if (w > 0) {
+        if (!sprite) sprite = makesprite();
+        x = float(px);
+        y = float(py);
+        sprite->x = x;
+        sprite->y = y;
+        sprite->texture->width = w;
+        sprite->texture->height = h;
+    }
+    return in.pos();
+}
