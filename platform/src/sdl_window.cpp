@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/input.h"
+#include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "window_internal.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 bool videostarted = false;
 bool videofailed = false;
+SDL_Window* boxowner = nullptr;  // the window message boxes are modal to
 int desktopw = 1024;
 int desktoph = 768;
 int scalefactor = 1;
@@ -192,6 +195,8 @@ bool sdlvideo() {
         return false;
     }
     videostarted = true;
+    // SDL is shut down with the process, after everything that used it.
+    std::atexit([] { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK); });
     readdesktop();
     // Text input stays on: typed characters reach the window as WM_CHAR
     // whether or not an input context is attached.
@@ -223,10 +228,19 @@ bool sdlcreatewindow(window* w) {
         std::fprintf(stderr, "window cannot be opened: %s\n", SDL_GetError());
         return false;
     }
+    // Message boxes belong to the first top-level window.
+    if (!boxowner && !w->parent) {
+        boxowner = w->sdl;
+        setmessageboxwindow(w->sdl);
+    }
     return true;
 }
 
 void sdldestroywindow(window* w) {
+    if (w->sdl && w->sdl == boxowner) {
+        boxowner = nullptr;
+        setmessageboxwindow(nullptr);
+    }
     if (w->sdl) SDL_DestroyWindow(w->sdl);
     w->sdl = nullptr;
 }

@@ -49,6 +49,16 @@ TEST_F(ScreenTest, AThirtyTwoBitDesktopRunsFullScreenOnly) {
 
 TEST_F(ScreenTest, ModeSwitchesChangeTheWindowAndTheDisplay) {
     makeapp(1);
+    jz3Sprite keep;
+    ASSERT_EQ(keep.create("kept across switches", 4, 4, 0, 0), 1);
+    keep.fill(uint8_t(0), uint8_t(0), uint8_t(255));
+    auto kept = [&] {
+        plat::lockedrect lr;
+        if (!keep.texture->lock(&lr, plat::lock_readonly, nullptr)) return uint16_t(0);
+        uint16_t p = *static_cast<const uint16_t*>(lr.bits);
+        keep.texture->unlock();
+        return p;
+    };
     size_t made = plat::displaycreations();
     EXPECT_EQ(app->fullscreen(), 1);
     EXPECT_EQ(app->isfullscreen(), 1);
@@ -67,6 +77,8 @@ TEST_F(ScreenTest, ModeSwitchesChangeTheWindowAndTheDisplay) {
     EXPECT_EQ(changes[0].width, 640);  // switched at the screen size
     EXPECT_EQ(changes[0].height, 480);
     EXPECT_EQ(changes[1].width, 0);  // and back to the desktop's own mode
+    // Textures keep their pixels through both switches.
+    EXPECT_EQ(kept(), 0x001F);
 }
 
 TEST_F(ScreenTest, ChangingTheSizeInFullScreenSwitchesTheDisplayAgain) {

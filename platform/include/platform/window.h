@@ -253,8 +253,9 @@ PLAT_API int unregisterclass(const char* classname, hinstance instance);
 // createstruct whose lpCreateParams is param; a -1 from it destroys the
 // window again and the result is none.  None also when the class is unknown
 // or (SDL) the window cannot be opened; the reason is written to stderr.
-// A style with WS_POPUP and no WS_CAPTION at the desktop's origin covering
-// the desktop shows the window as borderless desktop full screen.
+// A top-level window whose style has WS_POPUP without WS_CAPTION is shown
+// as borderless desktop full screen; its client area keeps the size asked
+// for and is scaled to the desktop with its aspect ratio kept.
 PLAT_API hwnd createwindowex(uint32_t exstyle, const char* classname, const char* windowname,
                              uint32_t style, int x, int y, int width, int height, hwnd parent,
                              void* menu, hinstance instance, void* param);
