@@ -1,0 +1,52 @@
+// The script methods of Image, shared by every Image-derived type: each
+// handler works on whatever Image-derived object it is called on and names
+// that object's own type in its messages.  Plug-ins register these same
+// handlers under their own method lists.
+#pragma once
+#include <string>
+#include <initializer_list>
+#include "engine/image.h"
+#include "engine/plugin.h"
+
+int image_create(Object* self);
+int image_load(Object* self);
+int image_loadalpha(Object* self);
+int image_loadanim(Object* self);
+int image_setposition(Object* self);
+int image_render(Object* self);
+int image_clear(Object* self);
+int image_textout(Object* self);
+int image_setfont(Object* self);
+int image_settextcolor(Object* self);
+int image_setblend(Object* self);
+int image_fill(Object* self);
+int image_fade(Object* self);
+int image_move(Object* self);
+int image_onLclick(Object* self);
+int image_onRclick(Object* self);
+int image_onmouseover(Object* self);
+int image_onmouseleave(Object* self);
+int image_screenshot(Object* self);
+int image_copy(Object* self);
+int image_savebmp(Object* self);
+
+// Helpers of the handlers.
+//
+// Pops the argument count and checks it, truncated, with checkargcount
+// (which shows the count message naming the object's type and the method).
+bool popargcount(Object* self, int expected, const char* method);
+// Pops a number or a text argument into v; false when pop failed.
+bool popfloat(float& v);
+bool poptext(std::string& v);
+// Pushes a new Number holding v.
+int pushnumber(float v);
+
+// "<app folder><name>", the form of every data path of an app.
+std::string apppath(const char* name);
+// A file name a script may write: relative, without a ".." component and
+// without a drive, so it stays below the current directory.
+bool iswritablepath(const char* name);
+// Appends a method descriptor with a parameter list given as type names
+// (a trailing '&' marks a by-reference parameter).
+void addmethod(MethodDescriptor*& list, int index, const char* name, std::initializer_list<const char*> params,
+               MethodHandler handler);

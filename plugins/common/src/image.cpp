@@ -1,0 +1,227 @@
+// The displayable script object: construction, the per-tick steps, drawing,
+// image and alpha files, and the event entries that die with an object.
+#include <cstring>
+#include <string>
+#include "common/imagemethods.h"
+#include "engine/convert.h"
+#include "engine/evententry.h"
+#include "engine/image.h"
+#include "engine/plugin.h"
+#include "engine/process.h"
+#include "jz3/sprite.h"
+#include "jz3/texture.h"
+
+namespace {
+
+// The sprite of an Image: a class of this deliverable, so that deleting it
+// frees it with the allocator that made it.
+class ImageSprite : public jz3Sprite {};
+
+// The sprite's per-tick hook is protected in the library classes; its owner
+// calls it through a member pointer named in a derived class.
+struct spritehook : jz3Sprite {
+    static void tick(jz3Sprite* s) { (s->*(&spritehook::renderinit))(); }
+};
+
+char* copytext(const char* s) {
+    if (!s) return nullptr;
+    size_t n = std::strlen(s);
+    char* out = new char[n + 1];
+    std::memcpy(out, s, n + 1);
+    return out;
+}
+
+void settext(char*& field, const char* s) {
+    char* copy = copytext(s);
+    delete[] field;
+    field = copy;
+}
+
+int16_t toalpha(float a) {
+    int32_t v = ftoi(a);
+    if (v < -32768) v = -32768;
+    if (v > 32767) v = 32767;
+    return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+AnimFrame::~AnimFrame() = default;
+
+Image::Image()
+    : fromfile(0), filename(nullptr), alphaname(nullptr), sprite(nullptr), colorkey(0), share(0), alpha(31.0f),
+      blend(0), fadestep(0), fadetarget(0), x(0), y(0), movex(0), movey(0), movestep(0), moveframes(0), hover(0),
+      anim(nullptr), animcount(0) {
+    typename_ = "Image";
+}
+
+Image::~Image() {
+    delete[] filename;
+    filename = nullptr;
+    delete[] alphaname;
+    alphaname = nullptr;
+    // Off the display list, the object record gone, the sprite deleted.
+    // Also without a sprite: a restored object may be listed without one.
+    if (currentprocess) currentprocess->removeobject(this);
+    if (sprite) {
+        delete sprite;
+        sprite = nullptr;
+    }
+    jz3listdeleteall(anim);
+    if (currentprocess) removeobjectevents(&currentprocess->events, this, -1);
+}
+
+int Image::callmethod(int index) { return callmethodin(methods, index, this); }
+int Image::setvalue(const void*) { return 1; }
+int Image::assign(Object*) { return 0; }
+
+void Image::spritetick(jz3Sprite* s) {
+    if (s) spritehook::tick(s);
+}
+
+void Image::update() {
+    busy = 0;
+    stepanimation();
+    stepmove();
+    stepfade();
+    if (sprite) spritetick(sprite);
+}
+
+// A move of n ticks places the sprite at start + (target - start) * i / n
+// after tick i; the start stays in x and y until the last tick.
+void Image::stepmove() {
+    if (movestep >= moveframes || !sprite) return;
+    const int32_t i = movestep + 1;
+    movestep = i;
+    const double d = double(moveframes) / double(i);
+    const float nx = static_cast<float>((double(movex) - double(x)) / d + double(x));
+    const float ny = static_cast<float>((double(movey) - double(y)) / d + double(y));
+    sprite->clear(1);
+    sprite->setposition(nx, ny);
+    busy = 1;
+    if (i >= moveframes) {
+        x = nx;
+        y = ny;
+    }
+}
+
+void Image::stepfade() {
+    if (!(fadestep > 0) || blend == 0 || !sprite) return;
+    if (alpha < fadetarget) {
+        alpha += fadestep;
+        if (alpha > fadetarget) alpha = fadetarget;
+    } else if (alpha > fadetarget) {
+        alpha -= fadestep;
+        if (alpha < fadetarget) alpha = fadetarget;
+    } else {
+        return;
+    }
+    busy = 1;
+    sprite->setblend(static_cast<jz3spritealphaop>(blend), toalpha(alpha));
+}
+
+int Image::render(int param) {
+    if (!sprite) return 1;
+    if (anim && anim->kind == animframe) {
+        plat::rect r{anim->left, anim->top, anim->right, anim->bottom};
+        return sprite->render(&r, param);
+    }
+    return sprite->render(nullptr, param);
+}
+
+int Image::clear() {
+    if (sprite) sprite->clear(1);
+    return 1;
+}
+
+jz3Sprite* Image::makesprite() { return new ImageSprite; }
+
+int Image::setposition(float nx, float ny) {
+    x = movex = nx;
+    y = movey = ny;
+    movestep = moveframes = 0;
+    if (sprite) sprite->setposition(nx, ny);
+    return 1;
+}
+
+int Image::setfont(const char* path) {
+    if (sprite) sprite->setfont(path);
+    return 1;
+}
+
+namespace {
+// Reads an image into a sprite without losing the one it has when the read
+// fails: the texture is read on a scratch sprite first and handed over only
+// when the read succeeded.
+int loadinto(jz3Sprite* sprite, const std::string& path, int colorkey, int share) {
+    ImageSprite scratch;
+    if (!scratch.load(path.c_str(), colorkey, share)) return 0;
+    std::swap(sprite->texture, scratch.texture);  // the old texture goes with the scratch sprite
+    sprite->drawstate.colorkey = scratch.drawstate.colorkey;
+    sprite->drawstate.fcolorkey = colorkey;
+    sprite->fredraw = 1;
+    sprite->updatealphachannel();
+    return 1;
+}
+}  // namespace
+
+int Image::loadimagefile(const char* name, int share_, int colorkey_) {
+    if (!name) return 0;
+    if (!sprite) {
+        sprite = makesprite();
+        if (currentprocess) currentprocess->addobject(this);
+    }
+    if (!loadinto(sprite, apppath(name), colorkey_, share_)) return 0;
+    settext(filename, name);
+    fromfile = 1;
+    share = share_;
+    colorkey = colorkey_;
+    return 1;
+}
+
+int Image::loadalphafile(const char* name) {
+    if (!sprite || !name) return 0;
+    std::string path = apppath(name);
+    settext(alphaname, path.c_str());
+    return sprite->loadalphachannel(path.c_str());
+}
+
+void removeobjectevents(EventEntry** events, Object* object, int kind) {
+    if (!events) return;
+    for (EventEntry* e = *events; e;) {
+        auto* next = static_cast<EventEntry*>(e->next);
+        if (e->data && *static_cast<Object**>(e->data) == object && (kind == -1 || e->kind == kind))
+            jz3listremove(*events, e);
+        e = next;
+    }
+}
+
+std::string apppath(const char* name) {
+    std::string path = currentprocess && currentprocess->basedir ? currentprocess->basedir : "";
+    if (name) path += name;
+    return path;
+}
+
+bool iswritablepath(const char* name) {
+    if (!name || !*name) return false;
+    if (name[0] == '\\' || name[0] == '/') return false;
+    // Walk the components, a double-byte character as a whole, so that a
+    // trail byte equal to '\' is never taken for a separator.
+    std::string part;
+    auto partok = [&] { return part != ".." && part.find(':') == std::string::npos; };
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        const unsigned char c = *p;
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            part.push_back(static_cast<char>(c));
+            if (p[1]) part.push_back(static_cast<char>(*++p));
+            continue;
+        }
+        if (c == '\\' || c == '/') {
+            if (!partok()) return false;
+            part.clear();
+            continue;
+        }
+        part.push_back(static_cast<char>(c));
+    }
+    return partok();
+}
