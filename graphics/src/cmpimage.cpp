@@ -6,70 +6,85 @@
 // it is rebuilt from the 32 symbol counts in the header by a fixed pairing
 // rule over 256 leaves, and only that exact rule (including how ties between
 // equal counts are broken) decodes a file correctly.
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include "jz3/imagefile.h"
 
 namespace {
 
-// One node of the decoding tree.  Leaves carry their symbol (0 to 255);
-// inner nodes carry 255 and own their two children.
+// One node of the decoding tree, kept in the tree's pool.  Leaves carry
+// their symbol (0 to 255); inner nodes carry 255 and the pool indexes of
+// their two children.
 struct jz3HuffmanNode {
     uint16_t symbol = 255;
     uint32_t count = 0;
-    std::unique_ptr<jz3HuffmanNode> one;   // taken on a 1 bit
-    std::unique_ptr<jz3HuffmanNode> zero;  // taken on a 0 bit
+    int16_t one = -1;   // taken on a 1 bit
+    int16_t zero = -1;  // taken on a 0 bit
 
-    bool isleaf() const { return !one && !zero; }
+    bool isleaf() const { return one < 0; }
 };
 
-// Takes the node with the smallest count out of the list; among equal
-// smallest counts the last one in list order wins.
-std::unique_ptr<jz3HuffmanNode> takesmallest(std::vector<std::unique_ptr<jz3HuffmanNode>>& list) {
-    size_t best = 0;
-    for (size_t i = 1; i < list.size(); ++i)
-        if (list[i]->count <= list[best]->count) best = i;
-    std::unique_ptr<jz3HuffmanNode> node = std::move(list[best]);
-    list.erase(list.begin() + ptrdiff_t(best));
-    return node;
-}
+// The tree over 256 symbols: 0 to 31 get the file's counts, 32 to 255 count
+// 0.  The list starts as the leaves in symbol order; repeatedly the node of
+// smallest count is taken out, the last in list order among equal counts,
+// and then a second one the same way; they become the 1-bit and the 0-bit
+// child of a new node whose count is their 32-bit (wrapping) sum, appended at
+// the end of the list; the last node left is the root.
+//
+// Taking nodes out keeps the others in order and new nodes go to the end, so
+// list order is the order the nodes were made.  "Smallest count, last in the
+// list" is then the smallest count with the highest pool index, which a heap
+// finds without scanning the list.
+struct huffmantree {
+    std::vector<jz3HuffmanNode> nodes;  // leaves by symbol, then inner nodes as made; the root last
 
-// Builds the tree: symbols 0 to 31 get the file's counts, 32 to 255 count 0;
-// the two smallest are paired (the first taken becomes the 1-bit child) and
-// the pair goes to the end of the list, until one node is left.
-std::unique_ptr<jz3HuffmanNode> buildtree(std::span<const uint32_t, 32> counts) {
-    std::vector<std::unique_ptr<jz3HuffmanNode>> list;
-    list.reserve(256);
-    for (int s = 0; s < 256; ++s) {
-        auto leaf = std::make_unique<jz3HuffmanNode>();
-        leaf->symbol = uint16_t(s);
-        leaf->count = s < 32 ? counts[size_t(s)] : 0;
-        list.push_back(std::move(leaf));
+    explicit huffmantree(std::span<const uint32_t, 32> counts) {
+        nodes.resize(256);
+        std::vector<uint64_t> heap;  // count above, inverted index below: the minimum is the node to take
+        heap.reserve(256);
+        auto key = [](uint32_t count, size_t index) { return uint64_t(count) << 16 | (0xFFFF - index); };
+        for (size_t s = 0; s < 256; ++s) {
+            nodes[s].symbol = uint16_t(s);
+            nodes[s].count = s < 32 ? counts[s] : 0;
+            heap.push_back(key(nodes[s].count, s));
+        }
+        auto later = std::greater<uint64_t>();
+        std::make_heap(heap.begin(), heap.end(), later);
+        auto take = [&]() {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            size_t index = 0xFFFF - (heap.back() & 0xFFFF);
+            heap.pop_back();
+            return index;
+        };
+        nodes.reserve(511);
+        while (heap.size() > 1) {
+            size_t first = take();
+            size_t second = take();
+            jz3HuffmanNode inner;
+            inner.count = nodes[first].count + nodes[second].count;  // wraps at 32 bits
+            inner.one = int16_t(first);
+            inner.zero = int16_t(second);
+            nodes.push_back(inner);
+            heap.push_back(key(inner.count, nodes.size() - 1));
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
     }
-    while (list.size() > 1) {
-        auto first = takesmallest(list);
-        auto second = takesmallest(list);
-        auto inner = std::make_unique<jz3HuffmanNode>();
-        inner->symbol = 255;
-        inner->count = first->count + second->count;  // wraps at 32 bits
-        inner->one = std::move(first);
-        inner->zero = std::move(second);
-        list.push_back(std::move(inner));
-    }
-    return std::move(list.front());
-}
+    int16_t root() const { return int16_t(nodes.size() - 1); }
+};
 
-void collectcodes(const jz3HuffmanNode* node, std::string& prefix, std::vector<std::string>& codes) {
-    if (node->isleaf()) {
-        if (node->symbol < codes.size()) codes[node->symbol] = prefix;
+void collectcodes(const huffmantree& tree, int16_t index, std::string& prefix, std::vector<std::string>& codes) {
+    const jz3HuffmanNode& n = tree.nodes[size_t(index)];
+    if (n.isleaf()) {
+        if (n.symbol < codes.size()) codes[n.symbol] = prefix;
         return;
     }
     prefix.push_back('1');
-    collectcodes(node->one.get(), prefix, codes);
+    collectcodes(tree, n.one, prefix, codes);
     prefix.back() = '0';
-    collectcodes(node->zero.get(), prefix, codes);
+    collectcodes(tree, n.zero, prefix, codes);
     prefix.pop_back();
 }
 
@@ -81,12 +96,6 @@ void collectcodes(const jz3HuffmanNode* node, std::string& prefix, std::vector<s
 constexpr int tablebits = 11;
 constexpr unsigned tablesize = 1u << tablebits;
 
-struct flatnode {
-    int16_t one = -1;
-    int16_t zero = -1;
-    int16_t symbol = -1;  // leaves only
-};
-
 struct tableentry {
     uint8_t count = 0;        // whole codes in the entry's bits; 0: walk on from node
     uint8_t length = 0;       // bits of those codes together
@@ -96,7 +105,7 @@ struct tableentry {
 };
 
 struct decoder {
-    std::vector<flatnode> nodes;  // index 0 is the root
+    huffmantree tree;
     std::array<tableentry, tablesize> table{};
     // One code per entry: its length and symbol, or the walk's node.
     struct singleentry {
@@ -106,23 +115,9 @@ struct decoder {
     };
     std::array<singleentry, tablesize> single{};
 
-    int16_t flatten(const jz3HuffmanNode* node) {
-        int16_t index = int16_t(nodes.size());
-        nodes.emplace_back();
-        if (node->isleaf()) {
-            nodes[size_t(index)].symbol = int16_t(node->symbol);
-        } else {
-            int16_t one = flatten(node->one.get());
-            int16_t zero = flatten(node->zero.get());
-            nodes[size_t(index)].one = one;
-            nodes[size_t(index)].zero = zero;
-        }
-        return index;
-    }
-
     void fillsingle(int16_t index, unsigned prefix, int depth) {
-        const flatnode& n = nodes[size_t(index)];
-        if (n.symbol >= 0) {
+        const jz3HuffmanNode& n = tree.nodes[size_t(index)];
+        if (n.isleaf()) {
             singleentry e;
             if (n.symbol < 32) {
                 e.length = uint8_t(depth);
@@ -162,11 +157,8 @@ struct decoder {
         }
     }
 
-    explicit decoder(std::span<const uint32_t, 32> counts) {
-        auto root = buildtree(counts);
-        nodes.reserve(511);
-        flatten(root.get());
-        fillsingle(0, 0, 0);
+    explicit decoder(std::span<const uint32_t, 32> counts) : tree(counts) {
+        fillsingle(tree.root(), 0, 0);
         filltable();
     }
 };
@@ -213,9 +205,9 @@ bool getu32(std::span<const uint8_t> b, size_t at, uint32_t& v) {
 
 std::vector<std::string> cmpcodes(std::span<const uint32_t, 32> counts) {
     std::vector<std::string> codes(32);
-    auto root = buildtree(counts);
+    huffmantree tree(counts);
     std::string prefix;
-    collectcodes(root.get(), prefix, codes);
+    collectcodes(tree, tree.root(), prefix, codes);
     return codes;
 }
 
@@ -285,10 +277,10 @@ int decodecmp(std::span<const uint8_t> file, int format, jz3CmpImage& out) {
             consumed += tablebits;
             int16_t node = e.node;
             for (;;) {
-                const flatnode& fn = dec.nodes[size_t(node)];
-                if (fn.symbol >= 0) {
+                const jz3HuffmanNode& fn = dec.tree.nodes[size_t(node)];
+                if (fn.isleaf()) {
                     if (fn.symbol >= 32) return 0;
-                    symbol = unsigned(fn.symbol);
+                    symbol = fn.symbol;
                     break;
                 }
                 if (consumed >= totalbits) return 0;
