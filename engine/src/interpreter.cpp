@@ -238,8 +238,10 @@ struct Frames {
 // variable whose object has no type name is reported and used as found.
 [[gnu::noinline, gnu::cold]] void showunknowntype() { plat::messagebox(textunknowntype, captionok); }
 
-[[gnu::always_inline]] inline Object* variableof(Frames& frames, ModuleRecord* module, VarRef v) {
+[[gnu::always_inline]] inline Object* variableof(Frames& frames, ModuleRecord* module, VarRef v,
+                                                VariableFrame** where = nullptr) {
     VariableFrame* f = v.selector == 253 ? module->frame : frames.select(module, v.selector);
+    if (where) *where = f;
     if (!f) return nullptr;
     jz3ListNode* n = f->variables;
     for (uint32_t i = v.index; n && i; --i) n = n->next;
@@ -409,11 +411,22 @@ int ModuleRecord::run() {
         return -1;
     };
 
+    // The global check after an assignment-like instruction: a change of one
+    // of general's globals is persisted.  An object that a variable operand
+    // named in a frame other than frame 0, and that was not reached through
+    // a reference, is no global (every object is held by one variable), so
+    // the lookup among the globals is spared for it.
+    auto persist = [&](Object* changed, Object* named, VariableFrame* where) -> int {
+        if (changed == named && where != p->frames) return 1;
+        return globalcheck(p, changed);
+    };
+
     // An instruction of the arithmetic, comparison and logic family: each
     // variable operand must be a Number, and so must what it resolves to.
     // The result goes into what a resolves to.
     auto family = [&](const Instruction& in, auto op) -> int {
-        Object* a = variableof(frames, this, in.a);
+        VariableFrame* where;
+        Object* a = variableof(frames, this, in.a, &where);
         if (!a || !number.is(a)) return 0;
         float bv = in.number;
         if (layouts.v[in.op] == lvarvar) {
@@ -425,7 +438,7 @@ int ModuleRecord::run() {
         Number* ra;
         if (!numberof(number, a, ra)) return 0;
         ra->value = op(ra->value, bv);
-        return globalcheck(p, ra);
+        return persist(ra, a, where);
     };
 
     for (;;) {
@@ -487,9 +500,10 @@ int ModuleRecord::run() {
         }
         case oppop:
         case oppop2: {
-            Object* v = variableof(frames, this, in.a);
+            VariableFrame* where;
+            Object* v = variableof(frames, this, in.a, &where);
             if (!v || !pop(v)) return 0;
-            ok = globalcheck(p, v);
+            ok = persist(v, v, where);
             break;
         }
         case oppushframe:
@@ -504,7 +518,8 @@ int ModuleRecord::run() {
             internal = true;
             break;
         case opassign: {
-            Object* a = variableof(frames, this, in.a);
+            VariableFrame* where;
+            Object* a = variableof(frames, this, in.a, &where);
             Object* b = variableof(frames, this, in.b);
             if (!a || !b) return 0;
             if (a->typename_ != b->typename_ &&
@@ -517,12 +532,13 @@ int ModuleRecord::run() {
             } else {
                 resolved(a)->assign(resolved(b));
             }
-            ok = globalcheck(p, resolved(a));
+            ok = persist(resolved(a), a, where);
             break;
         }
         case opsetfloat:
         case opsetstring: {
-            Object* v = variableof(frames, this, in.a);
+            VariableFrame* where;
+            Object* v = variableof(frames, this, in.a, &where);
             if (!v) return 0;
             Object* r = v->resolve();
             if (in.op == opsetfloat) {
@@ -531,7 +547,7 @@ int ModuleRecord::run() {
                 std::string text = decodetext(in);
                 r->setvalue(text.c_str());
             }
-            ok = globalcheck(p, r);
+            ok = persist(r, v, where);
             break;
         }
         case opjump:
@@ -554,11 +570,12 @@ int ModuleRecord::run() {
             break;
         }
         case opcallmethod: {
-            Object* v = variableof(frames, this, in.a);
+            VariableFrame* where;
+            Object* v = variableof(frames, this, in.a, &where);
             if (!v) return 0;
             Object* r = v->resolve();
             ok = r->callmethod(in.byte);
-            if (ok) ok = globalcheck(p, r);
+            if (ok) ok = persist(r, v, where);
             switched = true;
             break;
         }

@@ -335,3 +335,74 @@ TEST(End, ReturnToAWaitingCaller) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The persistent globals: changes made while another module runs are
+// persisted; general's end reads them back before main starts.
+
+namespace {
+
+TEST(Globals, AssignmentsToGlobalsFromMainArePersisted) {
+    struct {
+        const char* code;
+        bool persisted;
+    } cases[] = {
+        {"setf g:0, 1", true},
+        {"addf g:0, 1", true},
+        {"pushf 2\npop g:0", true},
+        {"assign g:0, mod:0", true},
+        {"sets g:1, \"x\"", true},
+        {"callm g:2, 3", true},
+        {"declref Number\nassign mod:1, mod:0\nsetf mod:1, 5", false},
+        {"declref Number\nassign mod:1, g:0\nsetf mod:1, 5", true},  // through a reference
+        {"setf mod:0, 1", false},
+        {"addf mod:0, 1", false},
+        {"jz g:0, 1e9", false},  // main then ends
+    };
+    for (auto& c : cases) {
+        Rig rig;
+        rig.p.generalloaded = 0;
+        rig.writemodule("general", "decl Number\ndecl String\ndecl Probe\nend\n");
+        rig.writemodule("main", "decl Number\n" + std::string(c.code) + "\ncallf wait\n");
+        ASSERT_EQ(1, rig.p.start()) << c.code;
+        EXPECT_EQ(c.persisted ? 1 : 0, rig.p.generaldirty) << c.code;
+    }
+}
+
+TEST(Globals, NotWhileGeneralIsTheOnlyCall) {
+    Rig rig;
+    rig.p.generalloaded = 0;
+    rig.writemodule("general", "decl Number\nsetf g:0, 3\ncallf wait\n");
+    ASSERT_EQ(1, rig.p.start());
+    EXPECT_EQ(0, rig.p.generaldirty);
+}
+
+TEST(Globals, ReadBackWhenGeneralEnds) {
+    // general.dat: one variable, type 0 (Number), 7.0.
+    std::vector<uint8_t> file = {1, 0, 0, 0, 0, 0, 0, 0, 0xe0, 0x40};
+    {
+        Rig rig;
+        rig.p.generalloaded = 0;
+        rig.writemodule("general", "decl Number\nsetf g:0, 1\nend\n");
+        rig.writemodule("main", "decl Number\nassign mod:0, g:0\ncallf wait\n");
+        rig.writemodule("general.dat", file);
+        std::rename((rig.dir + "general.dat.bin").c_str(), (rig.dir + "general.dat").c_str());
+        ASSERT_EQ(1, rig.p.start());
+        EXPECT_EQ(7.0f, rig.num(0, 0));
+        EXPECT_EQ(7.0f, rig.num(1, 0));
+    }
+    {
+        // A file that does not match general's globals keeps main from
+        // starting.
+        Rig rig;
+        rig.p.generalloaded = 0;
+        rig.writemodule("general", "decl Number\ndecl Number\nend\n");
+        rig.writemodule("main", "callf wait\n");
+        rig.writemodule("general.dat", file);
+        std::rename((rig.dir + "general.dat.bin").c_str(), (rig.dir + "general.dat").c_str());
+        EXPECT_EQ(0, rig.p.start());
+        EXPECT_EQ(1, rig.p.modules->count());
+    }
+}
+
+}  // namespace
