@@ -32,6 +32,7 @@ RunScene::~RunScene() {
         if (p->generalloaded && p->basedir) p->flushgeneral();
         p->reset();
         jz3listdeleteall(p->frames);
+        p->generalloaded = 0;  // frame 0 went with the rest
         jz3listdeleteall(p->types);
         jz3listdeleteall(p->functions);
         if (p->basedir == folder) p->basedir = nullptr;
