@@ -147,15 +147,14 @@ TEST(Garbage, RandomCodeNeverCrashes) {
                                               73, 74, 80, 97, 112, 113, 128, 144, 160, 162, 176, 255, 253, 254};
                 bytes.push_back((r & 3) ? ops[(r >> 8) % sizeof ops] : static_cast<uint8_t>(r >> 16));
             }
-            ModuleRecord m;
-            ASSERT_EQ(1, interp::loadimage(&m, &rig.p, "junk", bytes.data(), bytes.size(), nullptr, 1));
-            rig.callat(&m);
-            {
-                Budget budget(5000);
-                m.run();
-            }
-            // The record is ours, not in the module list: no call may outlive it.
-            jz3listdeleteall(rig.p.callstack);
+            // In the module list, as every module that runs is (dropping a
+            // frame clears the frame of every listed module that has it).
+            auto* m = new ModuleRecord;
+            jz3listappend(rig.p.modules, m);
+            ASSERT_EQ(1, interp::loadimage(m, &rig.p, "junk", bytes.data(), bytes.size(), nullptr, 1));
+            rig.callat(m);
+            Budget budget(5000);
+            m->run();
             clearmessages();
         }
     }
