@@ -14,11 +14,11 @@ const std::string notice =
     "ソランアプリは正常に動作しな場合があります。";
 
 std::vector<uint8_t> withversion(double version, std::vector<uint8_t> code = {176}) {
-    std::vector<uint8_t> b(12);
+    std::vector<uint8_t> b(12 + code.size());
     std::memcpy(b.data(), &version, 8);
     b[8] = 0xde;  // the reserved word is read and ignored
     b[9] = 0xad;
-    b.insert(b.end(), code.begin(), code.end());
+    for (size_t i = 0; i < code.size(); ++i) b[12 + i] = code[i];
     return b;
 }
 
