@@ -117,7 +117,8 @@ bool decodeuncompressed(const layout& l, std::span<const uint8_t> pixels, jz3Dib
 // Run-length coded 8- or 4-bit indices.  Pixels that the stream skips (by an
 // early end of line, a move or an early end) keep colour index 0, as in a
 // fresh bitmap.  Pixels beyond the right or top edge are dropped.  A stream
-// that ends before its end-of-bitmap mark is a short file.
+// may leave out the end-of-bitmap mark after the top row's end of line;
+// one that ends anywhere else before the mark is a short file.
 bool decoderle(const layout& l, std::span<const uint8_t> data, jz3Dib24& out) {
     const bool four = l.compression == bi_rle4;
     std::vector<uint8_t> index(size_t(l.width) * size_t(l.height), 0);
@@ -128,7 +129,10 @@ bool decoderle(const layout& l, std::span<const uint8_t> data, jz3Dib24& out) {
         ++x;
     };
     for (;;) {
-        if (data.size() - at < 2) return false;
+        if (data.size() - at < 2) {
+            if (at == data.size() && y >= l.height) break;
+            return false;
+        }
         const uint8_t a = data[at], b = data[at + 1];
         at += 2;
         if (a) {

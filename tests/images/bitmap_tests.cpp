@@ -277,6 +277,8 @@ TEST(BitmapDecode, HandMadeRleStreams) {
         {"RLE4 nibble runs", true, 8, 1, {5, 0x12, 0, 3, 0xAB, 0xC0, 0, 1}, {1, 2, 1, 2, 1, 10, 11, 12}},
         // Runs past the right edge are dropped; the end mark comes early.
         {"RLE8 clipped run, early end", false, 2, 2, {4, 6, 0, 1}, {0, 0, 6, 6}},
+        // The end mark may be left out after the top row's end of line.
+        {"RLE8 without end mark", false, 2, 2, {2, 1, 0, 0, 2, 2, 0, 0}, {2, 2, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,6 +399,10 @@ TEST(BitmapMalformed, BadHeadersFail) {
     raw.rawdata = true;
     raw.data = {4, 1, 0, 0, 4, 2, 0, 0};
     EXPECT_EQ(decodebmp(tqimg::writebmp(raw), dib), 0);
+    raw.data = {4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0, 4, 4};  // the top row without its end of line
+    EXPECT_EQ(decodebmp(tqimg::writebmp(raw), dib), 0);
+    raw.data.insert(raw.data.end(), {0, 0});
+    EXPECT_EQ(decodebmp(tqimg::writebmp(raw), dib), 1);
     raw.data = {0, 5, 1, 2, 3};
     EXPECT_EQ(decodebmp(tqimg::writebmp(raw), dib), 0);
 
