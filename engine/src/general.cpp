@@ -68,24 +68,49 @@ int Process::flushgeneral() {
     return 1;
 }
 
-int Process::readgeneral() {
-    std::string path = generalpath(basedir);
+int readgeneraldata(Process* p, const uint8_t* data, size_t size, bool deferrefs) {
+    UnresolvedRef* before = p->unresolved ? static_cast<UnresolvedRef*>(p->unresolved->last()) : nullptr;
+    int ok = 1;
+    ByteReader in(data, size);
+    const uint8_t* end = in.limit();
+    VariableNode* vars = p->frames ? p->frames->variables : nullptr;
+    int32_t count;
+    if (!in.i32(count) || count != (vars ? vars->count() : 0)) ok = 0;
+    for (VariableNode* v = vars; ok && v; v = static_cast<VariableNode*>(v->next)) {
+        uint16_t type;
+        if (!in.u16(type) || !v->object || type != p->typeindex(v->object->typename_)) {
+            ok = 0;
+            break;
+        }
+        const uint8_t* at = in.pos();
+        const uint8_t* next = v->object->loadstate(at, end);
+        if (!next || next < at || next > end) {
+            ok = 0;
+            break;
+        }
+        in = ByteReader(next, end);
+    }
+    if (!deferrefs) {
+        // References to variables that do not exist yet are settled now: no
+        // restore follows that would bind them later.
+        UnresolvedRef* added = before ? static_cast<UnresolvedRef*>(before->next) : p->unresolved;
+        if (before)
+            before->next = nullptr;
+        else
+            p->unresolved = nullptr;
+        for (UnresolvedRef* u = added; u; u = static_cast<UnresolvedRef*>(u->next))
+            if (u->target) *u->target = p->variable(u->frame, u->variable);
+        jz3listdeleteall(added);
+    }
+    return ok;
+}
+
+int readgeneralfile(Process* p, bool deferrefs) {
+    std::string path = generalpath(p->basedir);
     if (!plat::fileexists(path)) return 1;
     std::vector<uint8_t> data;
     if (!plat::readall(path, data)) return 0;
-    const uint8_t* end = data.data() + data.size();
-    ByteReader in(data.data(), end);
-    int32_t count;
-    if (!in.i32(count)) return 0;
-    int32_t have = frames && frames->variables ? frames->variables->count() : 0;
-    if (count != have) return 0;
-    for (VariableNode* v = frames ? frames->variables : nullptr; v; v = static_cast<VariableNode*>(v->next)) {
-        uint16_t type;
-        if (!in.u16(type) || !v->object || type != typeindex(v->object->typename_)) return 0;
-        const uint8_t* at = in.pos();
-        const uint8_t* next = v->object->loadstate(at, end);
-        if (!next || next < at || next > end) return 0;
-        in = ByteReader(next, end);
-    }
-    return 1;
+    return readgeneraldata(p, data.data(), data.size(), deferrefs);
 }
+
+int Process::readgeneral() { return readgeneralfile(this, false); }

@@ -295,7 +295,28 @@ bool hasreferencecycle(Process* p) {
     return false;
 }
 
-// The restore, step by step; every read is bounded by the file's end.
+// Appends to a list through a kept tail, so that a long list is built in
+// one pass.
+template <class T>
+class appender {
+public:
+    explicit appender(T*& head) : head_(head), tail_(head ? static_cast<T*>(head->last()) : nullptr) {}
+    void add(T* node) {
+        if (tail_)
+            tail_->next = node;
+        else
+            head_ = node;
+        tail_ = node;
+    }
+
+private:
+    T*& head_;
+    T* tail_;
+};
+
+// The restore, step by step; every read is bounded by the file's end, and
+// every lookup by position goes through tables built on the way, so that
+// no file, however long, costs more than a pass over it.
 class restorer {
 public:
     restorer(Process* p, const uint8_t* data, size_t size) : p_(p), in_(data, size), end_(in_.limit()) {}
@@ -309,11 +330,16 @@ private:
     Process* p_;
     ByteReader in_;
     const uint8_t* end_;
-    std::vector<ModuleRecord*> modules_;  // by saved index
+    std::vector<ModuleRecord*> modules_;              // by saved index
+    std::vector<VariableFrame*> frames_;               // by index in the frame list
+    std::vector<std::vector<Object*>> variables_;      // by frame, then variable
 
     ModuleRecord* moduleat(uint16_t index) { return index < modules_.size() ? modules_[index] : nullptr; }
-    VariableFrame* frameat(uint16_t index) {
-        return p_->frames ? static_cast<VariableFrame*>(p_->frames->nth(index)) : nullptr;
+    VariableFrame* frameat(uint16_t index) { return index < frames_.size() ? frames_[index] : nullptr; }
+    Object* variableat(uint16_t frame, int32_t var) {
+        if (frame >= variables_.size() || var < 0 || static_cast<size_t>(var) >= variables_[frame].size())
+            return nullptr;
+        return variables_[frame][var];
     }
     bool position(uint16_t& frame, int32_t& var) { return in_.u16(frame) && in_.i32(var); }
     // An object reads its own record; the reader goes on after it.
@@ -340,9 +366,24 @@ int restorer::run() {
     uint32_t time;
     uint16_t nframes;
     if (!in_.u32(time) || !in_.u16(nframes)) return 0;
-    std::vector<VariableFrame*> saved;
-    saved.reserve(nframes);
-    for (int i = 0; i < nframes; ++i) saved.push_back(p->pushframe());
+    // Every saved frame has at least its variable count in the file.
+    if (size_t(nframes) * 4 > in_.left()) return 0;
+    for (VariableFrame* f = p->frames; f; f = static_cast<VariableFrame*>(f->next)) {
+        frames_.push_back(f);
+        variables_.emplace_back();
+        for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next))
+            variables_.back().push_back(v->object);
+    }
+    const size_t firstsaved = frames_.size();
+    {
+        appender<VariableFrame> add(p->frames);
+        for (int i = 0; i < nframes; ++i) {
+            auto* f = new VariableFrame;
+            add.add(f);
+            frames_.push_back(f);
+            variables_.emplace_back();
+        }
+    }
 
     uint16_t nmodules;
     if (!in_.u16(nmodules)) return 0;
@@ -362,19 +403,23 @@ int restorer::run() {
 
     uint16_t ncalls;
     if (!in_.u16(ncalls)) return 0;
-    for (int i = 0; i < ncalls; ++i) {
-        int32_t waiting;
-        uint16_t module;
-        uint32_t pc;
-        if (!in_.i32(waiting) || !in_.u16(module) || !in_.u32(pc)) return 0;
-        ModuleRecord* m = moduleat(module);
-        if (!m) return 0;  // a call without code cannot go on
-        jz3listappend(p->callstack, new CallFrame(m, pc, waiting));
+    {
+        appender<CallFrame> add(p->callstack);
+        for (int i = 0; i < ncalls; ++i) {
+            int32_t waiting;
+            uint16_t module;
+            uint32_t pc;
+            if (!in_.i32(waiting) || !in_.u16(module) || !in_.u32(pc)) return 0;
+            ModuleRecord* m = moduleat(module);
+            if (!m) return 0;  // a call without code cannot go on
+            add.add(new CallFrame(m, pc, waiting));
+        }
     }
 
     if (!newstyle) {
         uint16_t nevents;
         if (!in_.u16(nevents)) return 0;
+        appender<EventEntry> add(p->events);
         for (int i = 0; i < nevents; ++i) {
             uint16_t kind, module;
             uint32_t address;
@@ -385,13 +430,15 @@ int restorer::run() {
             e->kind = kind;
             e->module = m;
             e->address = address;
-            jz3listappend(p->events, e);
+            add.add(e);
         }
     }
 
-    if (p->generalloaded) p->readgeneral();
+    if (p->generalloaded) readgeneralfile(p, true);
 
-    for (VariableFrame* f : saved) {
+    for (size_t fi = firstsaved; fi < frames_.size(); ++fi) {
+        VariableFrame* f = frames_[fi];
+        appender<VariableNode> add(f->variables);
         uint32_t count;
         if (!in_.u32(count)) return 0;
         for (uint32_t i = 0; i < count; ++i) {
@@ -400,14 +447,15 @@ int restorer::run() {
             if (!in_.u16(type) || !in_.i32(isref)) return 0;
             Object* o = make(type);
             if (!o) return 0;
-            jz3listappend(f->variables, new VariableNode(o));
+            add.add(new VariableNode(o));
+            variables_[fi].push_back(o);
             o->isref = isref;
             if (isref) {
                 uint16_t frame;
                 int32_t var;
                 if (!position(frame, var)) return 0;
                 if (frame == 65535) continue;
-                if (Object* target = p->variable(frame, var)) {
+                if (Object* target = variableat(frame, var)) {
                     if (!o->bind(target)) return 0;  // it would denote itself
                 } else {
                     // Declared later: bound once every variable exists.
@@ -420,98 +468,109 @@ int restorer::run() {
     }
 
     for (UnresolvedRef* u = p->unresolved; u; u = static_cast<UnresolvedRef*>(u->next))
-        if (u->target) *u->target = p->variable(u->frame, u->variable);
+        if (u->target) *u->target = variableat(u->frame, u->variable);
     jz3listdeleteall(p->unresolved);
     if (hasreferencecycle(p)) return 0;
 
     uint16_t nstack;
     if (!in_.u16(nstack)) return 0;
-    for (int i = 0; i < nstack; ++i) {
-        int32_t kind;
-        if (!in_.i32(kind)) return 0;
-        Object* o;
-        if (kind == stackvariable) {
-            uint16_t frame;
-            int32_t var;
-            if (!position(frame, var)) return 0;
-            o = p->variable(frame, var);
-            if (!o) return 0;
-        } else {
-            uint16_t type;
-            if (!in_.u16(type)) return 0;
-            o = make(type);
-            if (!o) return 0;
-            if (!state(o)) {
-                delete o;
-                return 0;
+    if (!p->stuck) return 0;
+    {
+        appender<StackNode> add(*p->stuck);
+        for (int i = 0; i < nstack; ++i) {
+            int32_t kind;
+            if (!in_.i32(kind)) return 0;
+            Object* o;
+            if (kind == stackvariable) {
+                uint16_t frame;
+                int32_t var;
+                if (!position(frame, var)) return 0;
+                o = variableat(frame, var);
+                if (!o) return 0;
+            } else {
+                uint16_t type;
+                if (!in_.u16(type)) return 0;
+                o = make(type);
+                if (!o) return 0;
+                if (!state(o)) {
+                    delete o;
+                    return 0;
+                }
             }
+            add.add(new StackNode(o, kind));
         }
-        if (!p->stuck) {
-            if (kind != stackvariable) delete o;
-            return 0;
-        }
-        jz3listappend(*p->stuck, new StackNode(o, kind));
     }
 
     // The object records in saved order (plug-ins find objects by their
     // record's position); records that objects already have are reused.
     uint16_t nrecords;
     if (!in_.u16(nrecords)) return 0;
+    std::unordered_map<Object*, ObjectRecord*> existing;
+    for (ObjectRecord* r = p->objects; r; r = static_cast<ObjectRecord*>(r->next)) existing.emplace(r->object, r);
     ObjectRecord* rebuilt = nullptr;
-    std::unordered_set<Object*> placed;
-    for (int i = 0; i < nrecords; ++i) {
-        uint16_t frame;
-        int32_t var;
-        if (!position(frame, var)) return 0;
-        HandlerSlot slots[4];
-        if (!newstyle) {
-            for (HandlerSlot& h : slots) {
-                uint16_t module, hframe;
-                uint32_t address;
-                int32_t value;
-                if (!in_.u16(module) || !in_.u32(address) || !in_.i32(value) || !in_.u16(hframe)) return 0;
-                if (module != 65535 && moduleat(module)) {
-                    h.module = moduleat(module);
-                    h.address = address;
+    {
+        appender<ObjectRecord> add(rebuilt);
+        std::unordered_set<Object*> placed;
+        for (int i = 0; i < nrecords; ++i) {
+            uint16_t frame;
+            int32_t var;
+            if (!position(frame, var)) return 0;
+            HandlerSlot slots[4];
+            if (!newstyle) {
+                for (HandlerSlot& h : slots) {
+                    uint16_t module, hframe;
+                    uint32_t address;
+                    int32_t value;
+                    if (!in_.u16(module) || !in_.u32(address) || !in_.i32(value) || !in_.u16(hframe)) return 0;
+                    if (ModuleRecord* m = moduleat(module)) {
+                        h.module = m;
+                        h.address = address;
+                    }
+                    h.value = value;
+                    h.frame = frameat(hframe);
                 }
-                h.value = value;
-                h.frame = frameat(hframe);
             }
+            Object* o = variableat(frame, var);
+            if (!o || !placed.insert(o).second) continue;
+            ObjectRecord* r;
+            if (auto at = existing.find(o); at != existing.end()) {
+                r = at->second;
+                existing.erase(at);
+                unlink(p->objects, r);
+            } else {
+                r = new ObjectRecord(static_cast<Image*>(o));
+                created.insert(r);
+            }
+            if (!newstyle)
+                for (int k = 0; k < 4; ++k) r->slots[k] = slots[k];
+            add.add(r);
         }
-        Object* o = p->variable(frame, var);
-        if (!o || !placed.insert(o).second) continue;
-        auto* image = static_cast<Image*>(o);
-        ObjectRecord* r = p->findobject(image);
-        if (r) {
-            unlink(p->objects, r);
-        } else {
-            r = new ObjectRecord(image);
-            created.insert(r);
-        }
-        if (!newstyle)
-            for (int s = 0; s < 4; ++s) r->slots[s] = slots[s];
-        jz3listappend(rebuilt, r);
+        // Records of objects the file does not list come after.
+        if (p->objects) add.add(p->objects);
     }
-    if (p->objects) jz3listappend(rebuilt, p->objects);
     p->objects = rebuilt;
 
     uint16_t ndisplay;
     if (!in_.u16(ndisplay)) return 0;
-    std::unordered_set<Object*> shown;
-    for (int i = 0; i < ndisplay; ++i) {
-        uint16_t frame;
-        int32_t var;
-        int32_t visible, param;
-        if (!position(frame, var) || !in_.i32(visible) || !in_.i32(param)) return 0;
-        Object* o = p->variable(frame, var);
-        // One entry per object, as the display list keeps it.
-        if (!o || !shown.insert(o).second) continue;
-        jz3listappend(p->display, new DisplayEntry(static_cast<Image*>(o), visible, param));
+    {
+        appender<DisplayEntry> add(p->display);
+        std::unordered_set<Object*> shown;
+        for (int i = 0; i < ndisplay; ++i) {
+            uint16_t frame;
+            int32_t var;
+            int32_t visible, param;
+            if (!position(frame, var) || !in_.i32(visible) || !in_.i32(param)) return 0;
+            Object* o = variableat(frame, var);
+            // One entry per object, as the display list keeps it.
+            if (!o || !shown.insert(o).second) continue;
+            add.add(new DisplayEntry(static_cast<Image*>(o), visible, param));
+        }
     }
 
     if (newstyle) {
         uint16_t nevents;
         if (!in_.u16(nevents)) return 0;
+        appender<EventEntry> add(p->events);
         for (int i = 0; i < nevents; ++i) {
             uint16_t kind, module;
             uint32_t address;
@@ -548,7 +607,7 @@ int restorer::run() {
                 delete e;
                 continue;
             }
-            jz3listappend(p->events, e);
+            add.add(e);
         }
     }
     return 1;

@@ -28,7 +28,11 @@
 // Frame 0 (general's globals) is kept in "<app folder>general.dat" instead:
 // 32-bit count, then per variable a 16-bit type number and its state record.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+class Process;
 
 constexpr int slotcount = 256;
 
@@ -37,6 +41,14 @@ constexpr int slotcount = 256;
 std::string slotpath(const char* basedir, int slot);
 // "<basedir>general.dat".
 std::string generalpath(const char* basedir);
+
+// Reads a persistent-globals image (or "<basedir>general.dat", missing
+// being no error) into frame 0.  With deferrefs, references to variables
+// that do not exist yet stay in Process::unresolved for the restore that is
+// running; otherwise they are settled at once.  0 when the count, a type or
+// a record does not match.
+int readgeneraldata(Process* p, const uint8_t* data, size_t size, bool deferrefs);
+int readgeneralfile(Process* p, bool deferrefs);
 
 // Messages and captions of the save code.
 extern const char* const textsavefailed;     // "データの保存に失敗しました。"
