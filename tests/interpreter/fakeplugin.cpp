@@ -18,10 +18,12 @@ int popcount() {
     return ftoi(n.value);
 }
 
+bool stackempty() { return !currentprocess->stuck || !*currentprocess->stuck; }
+
 int fn_sum() {
     int n = popcount();
     float total = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !stackempty(); ++i) {
         Number a;
         if (!pop(&a)) return 0;
         total += a.value;
@@ -33,7 +35,7 @@ int fn_sum() {
 
 int fn_record() {
     int n = popcount();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !stackempty(); ++i) {
         Number a;
         if (!pop(&a)) return 0;
         recorded.push_back(a.value);

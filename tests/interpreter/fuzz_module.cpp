@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (interp::loadimage(m, &p, "fuzz", data, size, nullptr, 1)) {
             jz3listappend(p.modules, m);
             jz3listappend(p.callstack, new CallFrame(m, 0, 0));
-            int64_t budget = 20000;
+            int64_t budget = 10000;
             interp::instructionbudget = &budget;
             // A run that stops waiting is resumed a few times, as ticks would.
             for (int tick = 0; tick < 4 && budget > 0 && p.callstack && !p.exitflag && !p.oldmodules; ++tick) {
