@@ -69,12 +69,15 @@ public:
         module->buffer = new uint8_t[all.bytes.size()];
         std::memcpy(module->buffer, all.bytes.data(), all.bytes.size());
         module->code = module->buffer + 12;
+        // Frame 0 holds general's globals; the module runs on a frame of its
+        // own after it, as main does.
+        p.pushframe();
         module->frame = p.pushframe();
         jz3listappend(p.modules, module);
         call = new CallFrame(module, 0, 0);
         jz3listappend(p.callstack, call);
         module->run();  // the declarations, then the wait
-        counter = static_cast<Number*>(p.variable(0, 0));
+        counter = static_cast<Number*>(p.variable(1, 0));
     }
     ~App() {
         p.teardown();
