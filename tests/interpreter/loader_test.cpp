@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "interpreter_internal.h"
 #include "rig.h"
@@ -134,6 +135,20 @@ TEST(Loader, ShortFilesAreBroken) {
         EXPECT_EQ(std::vector<std::string>{brokentext("short")}, messages()) << n;
         EXPECT_EQ(nullptr, m.code) << n;
     }
+}
+
+TEST(Loader, FileTooLargeForItsProgramCountersIsRefusedUnread) {
+    // A sparse file: 32-bit program counters cannot address its code.
+    Rig rig;
+    rig.writemodule("huge", withversion(2.4));
+    std::error_code ec;
+    std::filesystem::resize_file(rig.dir + "huge.bin", (uint64_t(1) << 32) + 13, ec);
+    if (ec) GTEST_SKIP() << "no sparse file: " << ec.message();
+    ModuleRecord m;
+    EXPECT_EQ(0, m.load(&rig.p, "huge", nullptr, 1));
+    EXPECT_EQ(std::vector<std::string>{brokentext("huge")}, messages());
+    EXPECT_EQ(nullptr, m.buffer);
+    EXPECT_EQ(0, rig.framecount());
 }
 
 TEST(Loader, MessagesCarryTheModuleName) {
