@@ -507,9 +507,19 @@ int restorer::run() {
     if (!in_.u16(nrecords)) return 0;
     std::unordered_map<Object*, ObjectRecord*> existing;
     for (ObjectRecord* r = p->objects; r; r = static_cast<ObjectRecord*>(r->next)) existing.emplace(r->object, r);
-    ObjectRecord* rebuilt = nullptr;
     {
-        appender<ObjectRecord> add(rebuilt);
+        // The records placed so far go back in front of the others also
+        // when the file breaks off in the middle.
+        struct merge {
+            Process* p;
+            ObjectRecord* rebuilt = nullptr;
+            ~merge() {
+                if (!rebuilt) return;
+                if (p->objects) rebuilt->last()->next = p->objects;
+                p->objects = rebuilt;
+            }
+        } placedrecords{p};
+        appender<ObjectRecord> add(placedrecords.rebuilt);
         std::unordered_set<Object*> placed;
         for (int i = 0; i < nrecords; ++i) {
             uint16_t frame;
@@ -545,10 +555,7 @@ int restorer::run() {
                 for (int k = 0; k < 4; ++k) r->slots[k] = slots[k];
             add.add(r);
         }
-        // Records of objects the file does not list come after.
-        if (p->objects) add.add(p->objects);
     }
-    p->objects = rebuilt;
 
     uint16_t ndisplay;
     if (!in_.u16(ndisplay)) return 0;

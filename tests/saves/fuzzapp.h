@@ -17,8 +17,12 @@ class fuzzapp {
 public:
     Process p;
 
+    // The fixture's folder is the current directory only while the app is
+    // set up (the fuzzer keeps its corpus relative to its own); the app
+    // folders are then named by absolute paths.
     explicit fuzzapp(const char* name) {
         plat::init(plat::backend::headless);
+        std::string back = plat::getcurrentdirectory();
         plat::setcurrentdirectory(TQ_EVENTS_FIXTURES);
         const std::vector<std::string> types = {"Number", "String", "Waiter", "Probe", "Sprite"};
         for (int v = 0; v < 2; ++v) {
@@ -32,12 +36,13 @@ public:
                 tqasm::writefile(host + m + ".bin", r.bytes, error);
             }
             tqasm::writefile(host + "obj.lst", tqasm::objlst(types, {}).bytes, error);
-            std::string dir = "apps\\" + folder + "\\";
+            std::string dir = std::string(TQ_EVENTS_FIXTURES) + "/apps/" + folder + "/";
             dirs[v].assign(dir.begin(), dir.end());
             dirs[v].push_back(0);
         }
-        bindplugins(&p, dirs[1].data());
+        bindplugins(&p, "apps\\");
         readobjlist(&p, dirs[1].data());
+        plat::setcurrentdirectory(back);
         p.generalloaded = 1;
         p.pushframe();
     }
