@@ -375,7 +375,7 @@ int ModuleRecord::run() {
         if (isgeneral && p->callstack == cf) {
             // General's own code has ended: the persistent globals are read
             // and main starts.  General's call stays first on the stack.
-            if (!readglobals(p)) return endfailed;
+            if (!p->readgeneral()) return endfailed;
             ModuleRecord* main = p->openmodule("main", nullptr, 1);
             if (!main) return endfailed;
             return p->runmodule(main) ? enddone : endfailed;

@@ -67,30 +67,8 @@ int loadimage(ModuleRecord* m, Process* p, const char* name, const uint8_t* data
 // had yielded (result 1).  Null in the program.
 extern int64_t* instructionbudget;
 
-// The persistent-globals operations belong to the save code.  They are
-// looked up at compile time so that the interpreter builds before that code
-// exists; without them a global is never written and general's end reads
-// nothing.
-template <class P>
-inline int globalcheck(P* p, Object* o) {
-    if constexpr (requires { p->isglobal(o); p->writegeneral(); }) {
-        if (o && p->isglobal(o)) return p->writegeneral();
-        return 1;
-    } else {
-        (void)p;
-        (void)o;
-        return 1;
-    }
-}
-
-template <class P>
-inline int readglobals(P* p) {
-    if constexpr (requires { p->readgeneral(); }) {
-        return p->readgeneral();
-    } else {
-        (void)p;
-        return 1;
-    }
-}
+// The global check of the assignment-like instructions: when the changed
+// object is one of general's globals, the persistent globals are written.
+inline int globalcheck(Process* p, Object* o) { return o && p->isglobal(o) ? p->writegeneral() : 1; }
 
 }  // namespace interp
