@@ -37,7 +37,9 @@ int HostApp::init(plat::hinstance instance, const std::string& tail) {
     readconfig(config);
     commandline = tail;
     int windowed = config[0] == 0 ? 1 : 0;
-    if (!create(instance, commandline.data(), 640, 480, windowed, hosticonid)) return 0;
+    int made = create(instance, commandline.data(), 640, 480, windowed, hosticonid);
+    if (hwnd) programicon = reinterpret_cast<plat::hicon>(plat::getclasslongptr(hwnd, plat::GCL_HICON));
+    if (!made) return 0;
 
     process = new Process;
     process->app = this;

@@ -35,11 +35,13 @@ HostApp* tavikstart(int argc, char** argv) {
 void tavikend(HostApp* app) {
     if (!app) return;
     plat::hwnd window = app->hwnd;
+    plat::hicon icon = app->programicon;
     delete app;
     // The window outlives the application object only when the pump ended
     // some other way than through its destruction.
     if (window && plat::iswindow(window)) plat::destroywindow(window);
-    plat::unregisterclass(tavikname, programinstance());
+    // The class goes with the program, and the icon it was made with.
+    if (plat::unregisterclass(tavikname, programinstance()) && icon) plat::destroyicon(icon);
 }
 
 int tavikmain(int argc, char** argv) {

@@ -30,6 +30,7 @@ public:
     Process* process = nullptr;       // the engine's execution context, owned
     plat::hicon appicon = nullptr;    // the installed app icon, owned while installed
     std::string commandline;          // backing store of jz3App::cmdline
+    plat::hicon programicon = nullptr;  // the class icon made with the window
 
     HostApp();
     ~HostApp() override;
