@@ -63,6 +63,37 @@ TEST(General, AGlobalSetFromMainIsWrittenAtTheEndOfTheTick) {
     }
 }
 
+TEST(General, AFailedWriteKeepsTheOldFile) {
+    apphost app("general_failing", 2.2);
+    app.module("general", "        decl Probe\n        end\n");
+    app.module("main",
+               "        decl Waiter\n"
+               "        invokem g:0, 2, 1\n"
+               "        invokef setevent, 20, hchange, 0\n"
+               "        invokem mod:0, 1, 0\n"
+               "        end\n"
+               "hchange: invokem g:0, 2, 2\n"
+               "        end\n");
+    ASSERT_TRUE(app.start());
+    app.tick();
+    std::vector<uint8_t> before = app.bytes("general.dat");
+    ASSERT_EQ(before.size(), 4u + 2 + 8);
+    app.flag(flagfailstate, true);
+    app.fire(20, true);
+    plat::clearmessageboxes();
+    app.tick();
+    app.fire(20, false);
+    app.flag(flagfailstate, false);
+    auto boxes = plat::messageboxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "データの保存に失敗しました。");
+    EXPECT_EQ(boxes[0].caption, "ソラン言語");
+    EXPECT_EQ(app.bytes("general.dat"), before);
+    // Once: a failed write is not retried every tick.
+    app.tick();
+    EXPECT_EQ(plat::messageboxes().size(), 1u);
+}
+
 TEST(General, AMethodCallOnAGlobalFromMainIsWritten) {
     apphost app("general_method", 2.2);
     app.module("general", "        decl Probe\n        end\n");
