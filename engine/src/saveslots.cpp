@@ -342,6 +342,13 @@ private:
         return variables_[frame][var];
     }
     bool position(uint16_t& frame, int32_t& var) { return in_.u16(frame) && in_.i32(var); }
+    // The fix-ups: every reference that a record named before its variable
+    // existed is bound (or left unbound when the variable never came).
+    void settle() {
+        for (UnresolvedRef* u = p_->unresolved; u; u = static_cast<UnresolvedRef*>(u->next))
+            if (u->target) *u->target = variableat(u->frame, u->variable);
+        jz3listdeleteall(p_->unresolved);
+    }
     // An object reads its own record; the reader goes on after it.
     bool state(Object* o) {
         const uint8_t* at = in_.pos();
@@ -467,9 +474,7 @@ int restorer::run() {
         }
     }
 
-    for (UnresolvedRef* u = p->unresolved; u; u = static_cast<UnresolvedRef*>(u->next))
-        if (u->target) *u->target = variableat(u->frame, u->variable);
-    jz3listdeleteall(p->unresolved);
+    settle();
     if (hasreferencecycle(p)) return 0;
 
     uint16_t nstack;
@@ -500,6 +505,9 @@ int restorer::run() {
             add.add(new StackNode(o, kind));
         }
     }
+    // What the stack's objects asked to be bound is bound now too: no entry
+    // may stay behind for a later restore to write through.
+    settle();
 
     // The object records in saved order (plug-ins find objects by their
     // record's position); records that objects already have are reused.
@@ -617,6 +625,7 @@ int restorer::run() {
             add.add(e);
         }
     }
+    settle();
     return 1;
 }
 
