@@ -229,3 +229,55 @@ TEST_F(AppTest, DisplayModeChangeFiresTheFirstPolledEntryOnly) {
     EXPECT_EQ(traces(), (std::vector<float>{0, 2}));
     EXPECT_EQ(process()->getdisplaymode(), 0);
 }
+
+// An Image-derived type of another plug-in registers its sprite events
+// without an owner: the base plug-in owns, checks and frees them.
+TEST_F(AppTest, SpriteEventsOfAnotherPluginsImageTypeBelongToTheBase) {
+    ASSERT_TRUE(startapp(std::string(R"(
+        decl Tile               ; 0
+        decl Number             ; 1
+        decl Waiter             ; 2
+        invokem mod:0, 0, "tile", 20, 20, 0, 0
+        invokem mod:0, 3, 255, 255, 255
+        invokem mod:0, 1, 50, 50
+        invokem mod:0, 2, 0
+        invokem mod:0, 4, h, 42
+    )") + hold + handler1("h")));
+    ASSERT_NE(process()->events, nullptr);
+    EXPECT_EQ(process()->events->owner, pluginlist->module);
+    EXPECT_EQ(static_cast<SpriteEventData*>(process()->events->data)->object, var(1, 0));
+    click(55, 55);
+    EXPECT_EQ(traces(), (std::vector<float>{42}));
+    EXPECT_EQ(pixel(55, 55), rgb565(0xF8, 0xFC, 0xF8));
+}
+
+TEST_F(AppTest, EditGettext) {
+    ASSERT_TRUE(startapp(std::string(R"(
+        decl Edit               ; 0
+        decl String             ; 1
+        decl Waiter             ; 2
+        decl Edit               ; 3: never made
+        sets mod:1, "before"
+        invokem mod:0, 0, "e", 100, 20, 0, 0
+        invokem mod:0, 3, 1
+        invokem mod:0, 12, mod:1
+        invokef tracetext, mod:1
+        invokem mod:2, 1, 1
+        invokem mod:3, 12, mod:1
+        invokef trace, 1
+        invokem mod:2, 1, 3
+        invokem mod:0, 12, mod:1
+        invokef tracetext, mod:1
+    )") + hold));
+    // An entry without text gives the empty text.
+    EXPECT_EQ(texts(), (std::vector<std::string>{""}));
+    tick();  // drawn once, so that a click can give it the focus
+    click(10, 10);
+    plat::postmessage(app->hwnd, plat::WM_CHAR, 'o', 0);
+    plat::postmessage(app->hwnd, plat::WM_CHAR, 'k', 0);
+    tick(2);
+    // gettext on an Edit without a sprite stopped the script for that tick.
+    EXPECT_EQ(traces(), (std::vector<float>{1}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"", "ok"}));
+    EXPECT_TRUE(boxes().empty());
+}

@@ -10,6 +10,8 @@
 
 #include "apptest.h"
 #include "common/scriptstring.h"
+#include "engine/bytes.h"
+#include "engine/events.h"
 #include "engine/image.h"
 #include "engine/plugin.h"
 #include "engine/process.h"
@@ -239,4 +241,70 @@ TEST_F(PluginTest, RandomSequenceStartsAfreshAtEveryLoad) {
         EXPECT_EQ(got, expected());
         bindplugins(&p, "apps\\t\\");  // a new app start loads the plug-in anew
     }
+}
+
+// Sprite-event records read back from a slot file's image.
+TEST_F(PluginTest, SpriteEventRecordsReadBack) {
+    auto load = exported<int32_t (*)(const uint8_t*, const uint8_t*, EventEntry*)>("loadeventdata");
+    ASSERT_NE(load, nullptr);
+    auto create = exported<createobjectproc>("createobject");
+    auto* object = static_cast<Image*>(create("Image"));
+    jz3listappend(p.objects, new ObjectRecord(object));
+    VariableFrame* f0 = p.pushframe();
+    VariableFrame* f1 = p.pushframe();
+    (void)f0;
+    auto record = [](uint32_t present, uint32_t objectindex, uint16_t value, uint32_t frame, int32_t x, int32_t y) {
+        std::string r;
+        putu32(r, present);
+        if (present) {
+            putu32(r, objectindex);
+            putu16(r, value);
+            putu32(r, frame);
+            puti32(r, x);
+            puti32(r, y);
+        }
+        return std::vector<uint8_t>(r.begin(), r.end());
+    };
+    auto run = [&](const std::vector<uint8_t>& bytes, int kind, EventEntry& e) {
+        e.kind = uint16_t(kind);
+        return load(bytes.data(), bytes.data() + bytes.size(), &e);
+    };
+    {
+        EventEntry e;
+        std::vector<uint8_t> b = record(1, 0, 7, 1, -3, 4);
+        EXPECT_EQ(run(b, SpriteMouseOver, e), 22);
+        auto* d = static_cast<SpriteEventData*>(e.data);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->object, object);
+        EXPECT_EQ(d->value, 7);
+        EXPECT_EQ(d->frame, f1);
+        EXPECT_EQ(d->x, -3);
+        EXPECT_EQ(d->y, 4);
+        std::free(e.data);
+        e.data = nullptr;
+    }
+    struct row {
+        std::vector<uint8_t> bytes;
+        int kind;
+        int32_t used;
+        bool data;
+    };
+    const row rows[] = {
+        {record(0, 0, 0, 0, 0, 0), SpriteLeftClick, 4, false},
+        {record(1, 0, 1, 9, 0, 0), SpriteLeftClick, 22, true},    // frame past the end: none
+        {record(1, 5, 1, 0, 0, 0), SpriteLeftClick, 22, false},   // no such object: no data
+        {record(1, 0, 1, 0, 0, 0), LeftPress, 0, false},           // kinds 0-7 have no record
+        {std::vector<uint8_t>{1, 0, 0, 0, 0, 0}, SpriteRightClick, -1, false},  // cut short
+        {std::vector<uint8_t>{0, 0}, LeftRelease, -1, false},
+    };
+    for (const row& r : rows) {
+        EventEntry e;
+        EXPECT_EQ(run(r.bytes, r.kind, e), r.used);
+        EXPECT_EQ(e.data != nullptr, r.data);
+        if (e.data) EXPECT_EQ(static_cast<SpriteEventData*>(e.data)->frame, nullptr);
+        std::free(e.data);
+        e.data = nullptr;
+    }
+    freelist(p.objects);
+    delete object;
 }
