@@ -238,3 +238,50 @@ TEST_F(AppTest, SaveChangeLoadGivesTheSavedFrameAndRecords) {
     EXPECT_EQ(r.in.left(), 0u);
     EXPECT_TRUE(r.in.ok());
 }
+
+// An animation saved in the middle of a frame comes back with every record
+// and the tick count of the frame shown.
+TEST_F(AppTest, AnimationRecordsSurviveASaveAndLoad) {
+    bmp("f1.bmp", 8, 8, 0xF80000);
+    bmp("f2.bmp", 8, 8, 0x00FC00);
+    writetext("a.txt", "anim\n0\nf1.bmp\n1\n1\n2\n5\n6\n1\n20\n30\n-\n0\nf2.bmp\n0\n0\n0\n8\n8\n0\n31\n2\n-\n1\na.txt\n");
+    ASSERT_TRUE(startapp(R"(
+        decl Image              ; 0
+        decl Waiter             ; 1
+        invokem mod:0, 3, "a.txt"
+        invokem mod:0, 5, 0
+        invokem mod:1, 1, 4
+        invokef save, 2
+        invokef trace, 1
+        invokem mod:1, 1, 2
+        invokem mod:0, 3, "a.txt"
+        invokef load, 2
+hold:   invokem mod:1, 1, 0
+        jmp hold
+)"));
+    tick(4);
+    Image* before = image(1, 0);
+    ASSERT_NE(before->anim, nullptr);
+    EXPECT_EQ(before->animcount, 4);
+    tick(3);
+    Image* i = image(1, 0);
+    ASSERT_NE(i->anim, nullptr);
+    EXPECT_EQ(i->animcount, 4);
+    ASSERT_EQ(i->anim->count(), 3);
+    AnimFrame* a = i->anim;
+    EXPECT_EQ(a->kind, 0u);
+    EXPECT_STREQ(a->name, "f1.bmp");
+    EXPECT_EQ(a->colorkey, 1);
+    EXPECT_EQ(a->left, 1);
+    EXPECT_EQ(a->top, 2);
+    EXPECT_EQ(a->right, 5);
+    EXPECT_EQ(a->bottom, 6);
+    EXPECT_EQ(a->blend, 1);
+    EXPECT_EQ(a->alpha, 20);
+    EXPECT_EQ(a->duration, 30);
+    auto* c = static_cast<AnimFrame*>(a->next->next);
+    EXPECT_EQ(c->kind, 1u);
+    EXPECT_STREQ(c->name, "a.txt");
+    EXPECT_EQ(c->duration, 0);
+    EXPECT_EQ(timed(), (std::vector<std::pair<int, float>>{{4, 1}, {7, 1}}));
+}
