@@ -60,14 +60,17 @@ PLUGIN_EXPORT int getsavedate() {
     return 1;
 }
 
-// load (slot): pushes 1 when the load was requested, 0 when the slot has no
-// file (after the engine's message).
+// load (slot): 0 is pushed when the slot has no file (after the engine's
+// message).  A load that was requested has reset the process, stack
+// included, and the script goes on from the saved state, where nothing
+// would take a result: it would be left on the restored stack, so none is
+// pushed.
 PLUGIN_EXPORT int load() {
     if (!popcountexact(1)) return 0;
     float slot;
     if (!popfloat(slot)) return 0;
     int r = currentprocess ? currentprocess->load(ftoi(slot)) : 0;
-    pushnumber(r ? 1.0f : 0.0f);
+    if (!r) pushnumber(0.0f);
     return 1;
 }
 

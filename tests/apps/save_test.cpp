@@ -104,6 +104,8 @@ TEST_F(AppTest, SaveChangeLoadGivesTheSavedFrameAndRecords) {
     tick();
     EXPECT_EQ(frame(), saved);
     EXPECT_EQ(timed(), (std::vector<std::pair<int, float>>{{1, 1}, {6, 1}}));
+    // Nothing of the load request is left on the restored stack.
+    EXPECT_EQ(*process()->stuck, nullptr);
 
     Image* i = image(1, 0);
     EXPECT_EQ(i->x, 10.0f);
