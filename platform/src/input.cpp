@@ -311,6 +311,29 @@ void releasedevice(inputdevice* d) {
     delete d;
 }
 
+namespace {
+// Presses latched from the event queue until the poll reads them.
+std::array<bool, SDL_NUM_SCANCODES> latchedkeys{};
+bool latchedl = false, latchedr = false, latchedm = false;
+
+bool takelatch(bool& latch) {
+    bool was = latch;
+    latch = false;
+    return was;
+}
+}  // namespace
+
+namespace detail {
+void latchmousepress(int vk) {
+    if (vk == VK_LBUTTON) latchedl = true;
+    else if (vk == VK_RBUTTON) latchedr = true;
+    else if (vk == VK_MBUTTON) latchedm = true;
+}
+void latchkeypress(int scancode) {
+    if (scancode >= 0 && scancode < SDL_NUM_SCANCODES) latchedkeys[size_t(scancode)] = true;
+}
+}  // namespace detail
+
 int getkeyboardstate(inputdevice* keyboard, uint8_t* state256) {
     if (!keyboard || keyboard->kind != devicekind::keyboard || !state256) return 0;
     if (!issdl()) {
@@ -323,8 +346,10 @@ int getkeyboardstate(inputdevice* keyboard, uint8_t* state256) {
     const Uint8* keys = SDL_GetKeyboardState(&n);
     if (!keys) return 0;
     const tables& t = keytables();
-    for (int sc = 0; sc < n && sc < SDL_NUM_SCANCODES; ++sc) {
-        if (keys[sc] && t.dik[size_t(sc)]) state256[t.dik[size_t(sc)]] = 0x80;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        bool latched = takelatch(latchedkeys[size_t(sc)]);
+        bool down = latched || (sc < n && keys[sc]);
+        if (down && t.dik[size_t(sc)]) state256[t.dik[size_t(sc)]] = 0x80;
     }
     return 1;
 }
@@ -380,9 +405,9 @@ int16_t getkeystate(int vk) {
     } else {
         if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
             Uint32 b = SDL_GetMouseState(nullptr, nullptr);
-            if (vk == VK_LBUTTON) down = (b & SDL_BUTTON_LMASK) != 0;
-            else if (vk == VK_RBUTTON) down = (b & SDL_BUTTON_RMASK) != 0;
-            else down = (b & SDL_BUTTON_MMASK) != 0;
+            if (vk == VK_LBUTTON) down = takelatch(latchedl) || (b & SDL_BUTTON_LMASK) != 0;
+            else if (vk == VK_RBUTTON) down = takelatch(latchedr) || (b & SDL_BUTTON_RMASK) != 0;
+            else down = takelatch(latchedm) || (b & SDL_BUTTON_MMASK) != 0;
         } else {
             int n = 0;
             const Uint8* keys = SDL_GetKeyboardState(&n);

@@ -106,6 +106,7 @@ void translatekey(const SDL_KeyboardEvent& e) {
     bool alt = (e.keysym.mod & KMOD_ALT) != 0;
     bool altkey = vk == VK_MENU;
     bool up = e.type == SDL_KEYUP;
+    if (!up && !e.repeat) latchkeypress(int(e.keysym.scancode));
     // Keys with Alt held, Alt itself and F10 are system keys.
     bool sys = alt || altkey || vk == VK_F10;
     uint32_t message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
@@ -167,6 +168,11 @@ void translate(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: translatekey(e.key); break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) latchmousepress(VK_LBUTTON);
+        else if (e.button.button == SDL_BUTTON_RIGHT) latchmousepress(VK_RBUTTON);
+        else if (e.button.button == SDL_BUTTON_MIDDLE) latchmousepress(VK_MBUTTON);
+        break;
     case SDL_TEXTINPUT: translatetext(e.text); break;
     case SDL_TEXTEDITING: translateediting(e.edit); break;
     case SDL_WINDOWEVENT: translatewindow(e.window); break;

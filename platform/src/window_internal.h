@@ -106,5 +106,11 @@ void imewindowgone(window* w);
 // Displays of a window that is going away give up their SDL renderer.
 void presentwindowgone(window* w);
 
+// Presses seen in the event queue since the input poll last read them.  A
+// press and its release can both arrive between two polls (a quick tap of a
+// touchpad or a key); the poll still sees the press once.
+void latchmousepress(int vk);
+void latchkeypress(int scancode);
+
 }  // namespace detail
 }  // namespace plat

@@ -145,4 +145,37 @@ TEST_F(SdlTest, WindowEventsBecomeSizeActivateAndCloseMessages) {
     EXPECT_FALSE(plat::iswindow(app->hwnd));
 }
 
+// A press and its release that both arrive between two polls (a quick tap)
+// still reach the poll as one press; a press held across polls is not
+// counted twice.
+TEST_F(SdlTest, ATapBetweenTwoPollsIsSeenOnce) {
+    jz3KeyState keys[1] = {{plat::DIK_Z, BUTTON_UP}};
+    app->inputstate.keys = keys;
+    app->inputstate.keycount = 1;
+    app->factive = 1;
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.windowID = SDL_GetWindowID(sdlwindow);
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.state = SDL_PRESSED;
+    push(b);
+    b.type = SDL_MOUSEBUTTONUP;
+    b.button.state = SDL_RELEASED;
+    push(b);
+    push(keyevent(SDL_KEYDOWN, SDL_SCANCODE_Z));
+    push(keyevent(SDL_KEYUP, SDL_SCANCODE_Z));
+    pumpqueue();
+    app->getinputstate();
+    EXPECT_EQ(app->inputstate.lbutton, BUTTON_PRESSED);
+    EXPECT_EQ(keys[0].state, BUTTON_PRESSED);
+    app->getinputstate();
+    EXPECT_EQ(app->inputstate.lbutton, BUTTON_RELEASED);
+    EXPECT_EQ(keys[0].state, BUTTON_RELEASED);
+    app->getinputstate();
+    EXPECT_EQ(app->inputstate.lbutton, BUTTON_UP);
+    EXPECT_EQ(keys[0].state, BUTTON_UP);
+    app->inputstate.keys = nullptr;
+    app->inputstate.keycount = 0;
+}
+
 }  // namespace
