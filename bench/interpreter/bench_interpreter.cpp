@@ -46,7 +46,9 @@ namespace {
 // the loop starts at the label "loop".
 class App {
 public:
-    explicit App(const std::string& body) {
+    // globals: Numbers placed in frame 0 before the run, as general's
+    // globals would be.
+    explicit App(const std::string& body, int globals = 0) {
         type.typename_ = "Number";
         type.module = static_cast<plat::module*>(::dlopen(nullptr, RTLD_NOW));
         jz3listappend(p.types, new UsedTypeNode(&type));
@@ -71,7 +73,8 @@ public:
         module->code = module->buffer + 12;
         // Frame 0 holds general's globals; the module runs on a frame of its
         // own after it, as main does.
-        p.pushframe();
+        VariableFrame* general = p.pushframe();
+        for (int i = 0; i < globals; ++i) jz3listappend(general->variables, new VariableNode(new Number));
         module->frame = p.pushframe();
         jz3listappend(p.modules, module);
         call = new CallFrame(module, 0, 0);
@@ -144,6 +147,24 @@ void BM_Interpreter_CallLoop(benchmark::State& state) {
     report(state, 8);
 }
 BENCHMARK(BM_Interpreter_CallLoop)->Unit(benchmark::kMicrosecond);
+
+// The same with a call of a script function nop(mod:0) in front: pushv,
+// pushf (the count), call, then in the function decl, pop and end (which
+// pops the function's frame), then the five: eleven instructions per
+// iteration.  The argument is the number of globals in frame 0.
+const std::string scriptcallloop = "invoke nop, mod:0\n" + countloop +
+                                   "nop: decl Number\n"
+                                   "pop 0:0\n"
+                                   "end\n";
+
+void BM_Interpreter_ScriptCallLoop(benchmark::State& state) {
+    App app(scriptcallloop, static_cast<int>(state.range(0)));
+    if (!app.error.empty()) return state.SkipWithError(app.error.c_str());
+    for (auto _ : state)
+        if (!app.run()) return state.SkipWithError("the loop did not finish");
+    report(state, 11);
+}
+BENCHMARK(BM_Interpreter_ScriptCallLoop)->Arg(0)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 // Lua: the same loops, the call going to a C function that reads its
 // argument.
