@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "probe.h"
 #include "tqasm/tqasm.h"
+#include "resetlayer.h"
 
 // The vocabulary of the fixture apps, in obj.lst order: type k is type
 // number k, function k function number k.
@@ -60,21 +61,6 @@ enum { cancel, sleep, waitobject };
 // multiples of 8, and of 4 for green).
 constexpr uint16_t rgb565(int r, int g, int b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
 
-inline void resetlayer() {
-    plat::msg m;
-    while (plat::peekmessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
-    }
-    plat::setclock(100000);
-    plat::resetinjectedinput();
-    plat::resetdisplayfacts();
-    plat::clearpresents();
-    plat::clearmessageboxes();
-    jz3SpriteRender::freelists();
-    jz3DXGClear::freelist();
-    jz3DXGClear::setbackcolor(0, 0, 0);
-    jz3DXGBase::s_screenwidth = 640;
-    jz3DXGBase::s_screenheight = 480;
-}
 
 class AppTest : public ::testing::Test {
 protected:

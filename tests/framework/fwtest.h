@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "platform/present.h"
 #include "platform/window.h"
+#include "resetlayer.h"
 
 // What one tick saw.
 struct TickRecord {
@@ -84,19 +85,6 @@ inline bool pumpqueue() {
     return quit;
 }
 
-inline void resetlayer() {
-    drainqueue();
-    plat::setclock(100000);
-    plat::resetinjectedinput();
-    plat::resetdisplayfacts();
-    plat::clearpresents();
-    plat::clearmessageboxes();
-    jz3SpriteRender::freelists();
-    jz3DXGClear::freelist();
-    jz3DXGClear::setbackcolor(0, 0, 0);
-    jz3DXGBase::s_screenwidth = 640;
-    jz3DXGBase::s_screenheight = 480;
-}
 
 class AppTest : public ::testing::Test {
 protected:

@@ -29,6 +29,7 @@
 #include "platform/shell.h"
 #include "platform/window.h"
 #include "tqasm/tqasm.h"
+#include "resetlayer.h"
 
 // The functions of the test base plug-in, in the order every fixture's
 // obj.lst lists them.
@@ -63,24 +64,6 @@ struct AppFiles {
     std::vector<uint8_t> icon;  // icon.ico when not empty
 };
 
-// Clears the layer's recorded state and the library's statics between
-// program runs.
-inline void resetlayer() {
-    plat::msg m;
-    while (plat::peekmessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
-    }
-    plat::setclock(100000);
-    plat::resetinjectedinput();
-    plat::resetdisplayfacts();
-    plat::clearpresents();
-    plat::clearmessageboxes();
-    plat::clearshellrequests();
-    jz3SpriteRender::freelists();
-    jz3DXGClear::freelist();
-    jz3DXGClear::setbackcolor(0, 0, 0);
-    jz3DXGBase::s_screenwidth = 640;
-    jz3DXGBase::s_screenheight = 480;
-}
 
 class ProgramTest : public ::testing::Test {
 protected:
