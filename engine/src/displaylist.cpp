@@ -1,11 +1,33 @@
 // The display list (drawing order) and the displayable objects registered
 // with the process.
+#include <algorithm>
+#include <functional>
 #include "engine/image.h"
 #include "engine/process.h"
 #include "jz3/sprite.h"
 
-void Process::adddisplay(Image* object, int visible, int param) {
+void Process::adddisplayable(Image* object) {
     if (!object) return;
+    const Object* o = object;
+    auto at = std::lower_bound(displayables.begin(), displayables.end(), o, std::less<>());
+    if (at == displayables.end() || *at != o) displayables.insert(at, o);
+}
+
+void Process::removedisplayable(Image* object) {
+    const Object* o = object;
+    auto at = std::lower_bound(displayables.begin(), displayables.end(), o, std::less<>());
+    if (at != displayables.end() && *at == o) displayables.erase(at);
+}
+
+int Process::isdisplayable(const Object* object) const {
+    if (!object) return 0;
+    return std::binary_search(displayables.begin(), displayables.end(), object, std::less<>()) ? 1 : 0;
+}
+
+void Process::adddisplay(Image* object, int visible, int param) {
+    // Only a displayable object has the slots the render pass and the hit
+    // tests call.
+    if (!object || !isdisplayable(object)) return;
     removedisplay(object);  // listing an object again moves it to the end
     if (object->sprite) object->sprite->fredraw = 1;
     jz3listappend(display, new DisplayEntry(object, visible, param));
@@ -30,7 +52,7 @@ int Process::render() {
 }
 
 ObjectRecord* Process::addobject(Image* object) {
-    if (!object) return nullptr;
+    if (!object || !isdisplayable(object)) return nullptr;
     // A second record for the same object would outlive it: removeobject
     // takes one record away when the object dies.
     if (ObjectRecord* r = findobject(object)) return r;

@@ -549,7 +549,11 @@ int restorer::run() {
                 }
             }
             Object* o = variableat(frame, var);
-            if (!o || !placed.insert(o).second) continue;
+            if (!o) continue;
+            // Only a displayable object may have a record: hit tests and
+            // plug-ins use it as an Image.
+            if (!p->isdisplayable(o)) return 0;
+            if (!placed.insert(o).second) continue;
             ObjectRecord* r;
             if (auto at = existing.find(o); at != existing.end()) {
                 r = at->second;
@@ -576,8 +580,11 @@ int restorer::run() {
             int32_t visible, param;
             if (!position(frame, var) || !in_.i32(visible) || !in_.i32(param)) return 0;
             Object* o = variableat(frame, var);
+            if (!o) continue;
+            // The render pass and the hit tests use every entry as an Image.
+            if (!p->isdisplayable(o)) return 0;
             // One entry per object, as the display list keeps it.
-            if (!o || !shown.insert(o).second) continue;
+            if (!shown.insert(o).second) continue;
             add.add(new DisplayEntry(static_cast<Image*>(o), visible, param));
         }
     }

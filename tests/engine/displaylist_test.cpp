@@ -117,6 +117,35 @@ TEST_F(DisplayList, RemovingAnObjectTakesItOffEverything) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST_F(DisplayList, OnlyDisplayableObjectsAreListedOrRecorded) {
+    // A Number handed over as if it were displayable, as a damaged slot file
+    // could name one: it has none of the slots the render pass calls.
+    Number n;
+    auto* fake = static_cast<Image*>(static_cast<Object*>(&n));
+    EXPECT_EQ(p.isdisplayable(&n), 0);
+    EXPECT_EQ(p.isdisplayable(nullptr), 0);
+    EXPECT_EQ(p.isdisplayable(&a), 1);
+    p.adddisplay(fake, 1, 0);
+    EXPECT_EQ(p.display, nullptr);
+    EXPECT_EQ(p.addobject(fake), nullptr);
+    EXPECT_EQ(p.objects, nullptr);
+    EXPECT_EQ(p.render(), 1);
+    EXPECT_TRUE(calls.empty());
+
+    // An object is displayable from its construction to its destruction.
+    const Object* gone;
+    {
+        Shown d{"d"};
+        gone = &d;
+        EXPECT_EQ(p.isdisplayable(&d), 1);
+        p.adddisplay(&d, 1, 0);
+        EXPECT_EQ(order(), std::vector<std::string>{"d"});
+        p.removedisplay(&d);
+    }
+    EXPECT_EQ(p.isdisplayable(gone), 0);
+    EXPECT_EQ(p.isdisplayable(&a), 1);
+}
+
 TEST_F(DisplayList, OldStyleHandlerSlots) {
     auto* m = new ModuleRecord;
     jz3listappend(p.modules, m);

@@ -8,9 +8,11 @@ Image::Image()
       blend(0), fadestep(0), fadetarget(0), x(0), y(0), movex(0), movey(0), movestep(0), moveframes(0), hover(0),
       anim(nullptr), animcount(0) {
     typename_ = "Image";
+    if (currentprocess) currentprocess->adddisplayable(this);
 }
 Image::~Image() {
     if (sprite && currentprocess) currentprocess->removeobject(this);
+    if (currentprocess) currentprocess->removedisplayable(this);
 }
 int Image::callmethod(int) { return 0; }
 int Image::savestate(plat::file*) { return 1; }

@@ -1,6 +1,7 @@
 // Broken slot files, failing saves and missing plug-ins: each fails cleanly
 // with its message, never reads outside the file and never leaves a
 // half-restored app running.
+#include <cstring>
 #include <random>
 #include "apphost.h"
 #include "engine/image.h"
@@ -135,6 +136,58 @@ TEST(BrokenSlot, AFailedRestoreThroughTheSchedulerEndsTheApp) {
     plat::clearmessageboxes();
     EXPECT_EQ(app.p.runframe(), 0);
     app.expectended("データの読み込みに失敗しました。");
+}
+
+// Where the single object record and the single display entry name the
+// sprite mod:4 (frame 1, variable 4): the record count, the record's
+// position, the entry count, the entry's position, visible 1, parameter 1.
+// Returns the offsets of the two variable indexes, or none when the
+// sections are not found exactly once.
+std::vector<size_t> spritepositions(const std::vector<uint8_t>& b) {
+    const uint8_t tail[] = {1, 0, 1, 0, 4, 0, 0, 0, 1, 0, 1, 0, 4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<size_t> found;
+    for (size_t i = 0; i + sizeof tail <= b.size(); ++i)
+        if (std::memcmp(b.data() + i, tail, sizeof tail) == 0) found.push_back(i);
+    if (found.size() != 1) return {};
+    return {found[0] + 4, found[0] + 12};
+}
+
+TEST(BrokenSlot, ARecordOrEntryOfAnObjectThatIsNotDisplayableIsRefused) {
+    richapp app("broken_notdisplayable");
+    std::vector<size_t> at = spritepositions(app.slot);
+    ASSERT_EQ(at.size(), 2u);
+    struct refusal {
+        const char* what;
+        int section;   // 0: the object record, 1: the display entry
+        uint8_t var;   // the variable of mod it names instead
+    };
+    const refusal cases[] = {
+        {"record of a reference to a Number", 0, 0},
+        {"record of a Number", 0, 1},
+        {"record of a Waiter", 0, 3},
+        {"entry of a Number", 1, 1},
+        {"entry of a String", 1, 2},
+        {"entry of a non-displayable plug-in object", 1, 5},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> b = app.slot;
+        b[at[c.section]] = c.var;
+        app.requested();
+        ASSERT_EQ(app.p.restore(b.data(), b.size()), 0);
+        app.expectended("データの読み込みに失敗しました。");
+        // No record is left behind for an object that has gone.
+        EXPECT_EQ(app.p.objects, nullptr);
+        app.p.exitflag = 0;
+    }
+    // The file as written still restores, the sprite listed and registered.
+    app.requested();
+    ASSERT_EQ(app.p.restore(app.slot.data(), app.slot.size()), 1);
+    ASSERT_NE(app.p.display, nullptr);
+    EXPECT_EQ(app.p.display->object, app.p.variable(1, 4));
+    ASSERT_NE(app.p.objects, nullptr);
+    EXPECT_EQ(app.p.objects->object, app.p.variable(1, 4));
+    EXPECT_EQ(app.p.render(), 1);
 }
 
 TEST(BrokenSlot, AMissingPluginIsNamed) {

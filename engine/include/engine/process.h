@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "engine/argstack.h"
 #include "engine/evententry.h"
 #include "engine/object.h"
@@ -262,4 +263,20 @@ public:
     void teardown();
 
 #include "engine/process_events.inc"
+
+    // ---- Displayable objects (displaylist.cpp) ----
+
+    // Every live displayable object (an Image or a type derived from it),
+    // whichever deliverable made it: the Image constructor of each copy adds
+    // the object, its destructor takes it out.  No type information crosses
+    // deliverables and the types derived from Image have names of their own,
+    // so this is how an object that only a position names (in a slot file,
+    // say) is known to have the Image fields and slots.
+    void adddisplayable(Image* object);
+    void removedisplayable(Image* object);
+    // 1 when object is a live displayable object of this process.
+    int isdisplayable(const Object* object) const;
+
+    // After every documented field: the addresses, ascending.
+    std::vector<const Object*> displayables;
 };

@@ -53,6 +53,9 @@ Image::Image()
       blend(0), fadestep(0), fadetarget(0), x(0), y(0), movex(0), movey(0), movestep(0), moveframes(0), hover(0),
       anim(nullptr), animcount(0) {
     typename_ = "Image";
+    // Known to the process as displayable until it dies, whichever
+    // deliverable's code lists or restores it.
+    if (currentprocess) currentprocess->adddisplayable(this);
 }
 
 Image::~Image() {
@@ -68,7 +71,10 @@ Image::~Image() {
         sprite = nullptr;
     }
     jz3listdeleteall(anim);
-    if (currentprocess) removeobjectevents(&currentprocess->events, this, -1);
+    if (currentprocess) {
+        removeobjectevents(&currentprocess->events, this, -1);
+        currentprocess->removedisplayable(this);
+    }
 }
 
 int Image::callmethod(int index) { return callmethodin(methods, index, this); }
