@@ -6,7 +6,7 @@ pkgs=(cmake ninja-build g++ make pkg-config libsdl2-dev libfreetype-dev libfontc
       fonts-ipafont-gothic fonts-ipafont-mincho libavformat-dev libavcodec-dev
       libswscale-dev libswresample-dev libfluidsynth-dev timgm6mb-soundfont
       libcurl4-openssl-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-      libpixman-1-dev liblua5.4-dev clang)
+      libpixman-1-dev liblua5.4-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
