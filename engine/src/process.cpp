@@ -1,7 +1,11 @@
 // The execution context: its lists of frames, calls and records, lookups by
 // position, and reset and teardown.
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include "engine/process.h"
+#include "engine/waiter.h"
 
 namespace {
 // Deletes a whole list, later nodes first, after taking it off its head: a
@@ -12,6 +16,61 @@ void dropall(T*& head) {
     T* h = head;
     head = nullptr;
     if (h) h->deleteall();
+}
+// The variables of the frames from first to the end of the list, which are
+// about to be deleted, sorted by address for lookup.  Most frames hold a
+// handful of variables: those need no allocation.
+class dyingset {
+public:
+    explicit dyingset(VariableFrame* first) {
+        for (VariableFrame* f = first; f; f = static_cast<VariableFrame*>(f->next))
+            for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next))
+                if (v->object) add(v->object);
+        const Object** b = begin();
+        std::sort(b, b + n_, std::less<>());
+    }
+    bool empty() const { return n_ == 0; }
+    bool contains(const Object* o) {
+        const Object** b = begin();
+        return std::binary_search(b, b + n_, o, std::less<>());
+    }
+
+private:
+    static constexpr size_t inplace = 32;
+    const Object* small_[inplace];
+    std::vector<const Object*> large_;
+    size_t n_ = 0;
+
+    const Object** begin() { return large_.empty() ? small_ : large_.data(); }
+    void add(const Object* o) {
+        if (n_ < inplace) {
+            small_[n_++] = o;
+            return;
+        }
+        if (large_.empty()) large_.assign(small_, small_ + inplace);
+        large_.push_back(o);
+        ++n_;
+    }
+};
+
+// Every reference that outlives the frames from first on and is bound to one
+// of their variables is unbound before they are deleted, so that it reads as
+// unbound instead of pointing at a freed object: the variables of the frames
+// before first, and the waiters' awaited references.
+void unbindinto(Process* p, VariableFrame* first) {
+    if (!first) return;
+    dyingset dying(first);
+    if (dying.empty()) return;
+    for (VariableFrame* f = p->frames; f && f != first; f = static_cast<VariableFrame*>(f->next)) {
+        for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next)) {
+            Object* o = v->object;
+            if (o && o->referent && dying.contains(o->referent)) o->referent = nullptr;
+        }
+    }
+    for (WaiterNode* n = p->waiters; n; n = static_cast<WaiterNode*>(n->next)) {
+        Object* a = n->waiter ? n->waiter->awaited : nullptr;
+        if (a && a->referent && dying.contains(a->referent)) a->referent = nullptr;
+    }
 }
 }  // namespace
 
@@ -98,6 +157,7 @@ void Process::popframe() {
             break;
         }
     }
+    unbindinto(this, f);
     jz3listremove(frames, f);
 }
 
@@ -200,6 +260,7 @@ void Process::reset() {
     if (generalloaded && frames) {
         // Frame 0 holds general's globals, which live as long as the app.
         auto* rest = static_cast<VariableFrame*>(frames->next);
+        unbindinto(this, rest);
         frames->next = nullptr;
         dropall(rest);
     } else {

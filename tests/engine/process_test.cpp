@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 #include "engine/process.h"
+#include "engine/waiter.h"
 
 namespace {
 std::vector<int> deaths;
@@ -85,6 +86,63 @@ TEST_F(ProcessTest, PopFrameRemovesTheLastFrameAndWhatNamesIt) {
     p.popframe();
     EXPECT_EQ(p.frames, nullptr);
     p.popframe();  // nothing left: nothing happens
+}
+
+TEST_F(ProcessTest, PoppingAFrameUnbindsTheReferencesIntoIt) {
+    VariableFrame* globals = p.pushframe();
+    Var* x = addvar(globals, 1);
+    Var* toplocal = addvar(globals, 2);  // will be bound to a local
+    toplocal->isref = 1;
+    Var* tosurvivor = addvar(globals, 3);
+    tosurvivor->isref = 1;
+    ASSERT_EQ(tosurvivor->bind(x), 1);
+    VariableFrame* outer = p.pushframe();
+    Var* tolocalref = addvar(outer, 4);  // bound to a reference that dies
+    tolocalref->isref = 1;
+    VariableFrame* local = p.pushframe();
+    Var* l = addvar(local, 5);
+    Var* lr = addvar(local, 6);
+    lr->isref = 1;
+    ASSERT_EQ(lr->bind(x), 1);
+    ASSERT_EQ(toplocal->bind(l), 1);
+    ASSERT_EQ(tolocalref->bind(lr), 1);
+    Waiter w;  // joins p's waiters
+    w.awaited = new Object;
+    w.awaited->isref = 1;
+    ASSERT_EQ(w.awaited->bind(l), 1);
+
+    p.popframe();
+    EXPECT_EQ(deaths, (std::vector<int>{6, 5}));
+    EXPECT_EQ(p.currentframe(), outer);
+    // What was bound into the popped frame reads as unbound; the rest keeps
+    // its binding.
+    EXPECT_EQ(toplocal->referent, nullptr);
+    EXPECT_EQ(toplocal->resolve(), toplocal);
+    EXPECT_EQ(tolocalref->referent, nullptr);
+    EXPECT_EQ(w.awaited->referent, nullptr);
+    EXPECT_EQ(tosurvivor->referent, x);
+    EXPECT_EQ(tosurvivor->resolve(), x);
+}
+
+TEST_F(ProcessTest, AResetUnbindsTheGlobalsFromTheFramesItDrops) {
+    p.generalloaded = 1;
+    VariableFrame* globals = p.pushframe();
+    Var* g = addvar(globals, 1);
+    g->isref = 1;
+    Var* own = addvar(globals, 2);
+    Var* tokept = addvar(globals, 3);
+    tokept->isref = 1;
+    ASSERT_EQ(tokept->bind(own), 1);
+    Var* l = addvar(p.pushframe(), 4);
+    addvar(p.pushframe(), 5);
+    ASSERT_EQ(g->bind(l), 1);
+
+    p.reset();
+    EXPECT_EQ(p.frames, globals);
+    EXPECT_EQ(globals->next, nullptr);
+    EXPECT_EQ(deaths, (std::vector<int>{5, 4}));
+    EXPECT_EQ(g->referent, nullptr);
+    EXPECT_EQ(tokept->referent, own);
 }
 
 TEST_F(ProcessTest, IndexesAreListPositions) {

@@ -74,6 +74,29 @@ TEST(ScriptCalls, ManyCallsInOneRun) {
     EXPECT_EQ(0, rig.p.calldepth);
 }
 
+// A reference of the caller bound to a local of the called function: once
+// the function has returned, the reference is unbound, so the next
+// assignment binds it afresh instead of writing into the gone local.
+TEST(ScriptCalls, AReferenceToALocalIsUnboundWhenTheFunctionReturns) {
+    Rig rig;
+    ASSERT_EQ(1, rig.runfresh("        declref Number\n"   // mod:0
+                              "        decl Number\n"      // mod:1
+                              "        decl Number\n"      // mod:2
+                              "        invoke bind\n"
+                              "        assign mod:0, mod:1\n"
+                              "        setf mod:0, 7\n"
+                              "        assign mod:2, mod:0\n"
+                              "        callf wait\n"
+                              "bind:   decl Number\n"
+                              "        setf 0:0, 5\n"
+                              "        assign mod:0, 0:0\n"
+                              "        end\n"));
+    EXPECT_EQ(1, rig.framecount());
+    EXPECT_EQ(rig.var(0, 0)->referent, rig.var(0, 1));
+    EXPECT_EQ(7.0f, rig.num(0, 1));
+    EXPECT_EQ(7.0f, rig.num(0, 2));
+}
+
 TEST(ScriptCalls, DeepRecursionWithinTheLimit) {
     // Recursion 1500 deep, then all the way back.
     Rig rig;
