@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "blitters_common.h"
 #include "jz3/blitters.h"
 #include "platform/cpu.h"
 
@@ -23,16 +24,13 @@ namespace {
 using u16 = std::uint16_t;
 using u32 = std::uint32_t;
 
-// Weights outside the documented ranges are pulled into them so that a
-// script's out-of-range alpha gives the nearest sensible picture instead of
-// channel garbage: blends take 0 to 32, additions 0 to 1023.
-inline u32 blendweight(int alpha) { return alpha < 0 ? 0u : alpha > 32 ? 32u : u32(alpha); }
-inline u32 addweight(int alpha) { return alpha < 0 ? 0u : alpha > 1023 ? 1023u : u32(alpha); }
-inline u32 mapweight(std::uint8_t a) { return a > 32 ? 32u : a; }
+using blitcommon::addweight;
+using blitcommon::blendweight;
+using blitcommon::byformat;
+using blitcommon::drawable;
+using blitcommon::hasmap;
 
-inline bool hasmap(const BlitContext* c) {
-    return c->alphamap && c->alphawidth > 0 && c->alphaheight > 0;
-}
+inline u32 mapweight(std::uint8_t a) { return a > 32 ? 32u : a; }
 
 template <bool k565>
 inline u16 blend(u32 s, u32 d, u32 f) {
@@ -97,10 +95,6 @@ inline void eachmapped(const BlitContext* c, Fn fn) {
     }
 }
 
-inline bool drawable(const BlitContext* c) {
-    return c && c->src && c->dst && c->width > 0 && c->height > 0;
-}
-
 template <bool k565>
 int copyalphamap(const BlitContext* c) {
     if (!drawable(c) || !hasmap(c)) return 1;
@@ -130,13 +124,7 @@ template <bool k565>
 int copy(const BlitContext* c) {
     if (!drawable(c)) return 1;
     if (hasmap(c)) return copyalphamap<k565>(c);
-    const u16* srow = c->src;
-    u16* drow = c->dst;
-    for (int y = 0; y < c->height; ++y) {
-        std::memcpy(drow, srow, std::size_t(c->width) * 2);
-        srow += c->srcpitch;
-        drow += c->dstpitch;
-    }
+    blitcommon::copyrows(c);
     return 1;
 }
 
@@ -184,13 +172,6 @@ int additivekey(const BlitContext* c) {
     const u16 key = c->colorkey;
     eachpixel(c, [a, key](u16 s, u16 d) -> u16 { return s != key ? add<k565>(s, d, a) : d; });
     return 1;
-}
-
-// The format is read per call: it is fixed for a device, and one branch per
-// blit costs nothing next to the pixels.
-template <int (*f565)(const BlitContext*), int (*f555)(const BlitContext*)>
-int byformat(const BlitContext* c) {
-    return c && c->format == jz3fmt_r5g6b5 ? f565(c) : f555(c);
 }
 
 const jz3BlitterTable plaintable = {

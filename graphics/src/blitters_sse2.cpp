@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "blitters_common.h"
 #include "jz3/blitters.h"
 
 #ifndef JZ3_BLIT_LANES
@@ -185,14 +186,10 @@ void rows(const BlitContext* c, int x0, int x1, int y0, int y1, const u8* arow,
     }
 }
 
-inline bool drawable(const BlitContext* c) {
-    return c && c->src && c->dst && c->width > 0 && c->height > 0;
-}
-inline bool hasmap(const BlitContext* c) {
-    return c->alphamap && c->alphawidth > 0 && c->alphaheight > 0;
-}
-inline u16 blendweight(int alpha) { return alpha < 0 ? 0 : alpha > 32 ? 32 : u16(alpha); }
-inline u16 addweight(int alpha) { return alpha < 0 ? 0 : alpha > 1023 ? 1023 : u16(alpha); }
+using blitcommon::drawable;
+using blitcommon::hasmap;
+inline u16 blendweight(int alpha) { return u16(blitcommon::blendweight(alpha)); }
+inline u16 addweight(int alpha) { return u16(blitcommon::addweight(alpha)); }
 
 // The map slots draw only the part of the rectangle the map covers.
 template <op o, bool k565>
@@ -228,13 +225,7 @@ template <bool k565>
 int copy(const BlitContext* c) {
     if (!drawable(c)) return 1;
     if (hasmap(c)) return copyalphamap<k565>(c);
-    const u16* srow = c->src;
-    u16* drow = c->dst;
-    for (int y = 0; y < c->height; ++y) {
-        std::memcpy(drow, srow, std::size_t(c->width) * 2);
-        srow += c->srcpitch;
-        drow += c->dstpitch;
-    }
+    blitcommon::copyrows(c);
     return 1;
 }
 
@@ -284,10 +275,7 @@ int additivekey(const BlitContext* c) {
     return 1;
 }
 
-template <int (*f565)(const BlitContext*), int (*f555)(const BlitContext*)>
-int byformat(const BlitContext* c) {
-    return c && c->format == jz3fmt_r5g6b5 ? f565(c) : f555(c);
-}
+using blitcommon::byformat;
 
 }  // namespace
 }  // namespace JZ3_BLIT_NAMESPACE
