@@ -165,15 +165,7 @@ protected:
     }
 
     void pump() {
-        plat::msg m;
-        while (plat::peekmessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
-            if (m.message == plat::WM_QUIT) {
-                quit = true;
-                continue;
-            }
-            plat::translatemessage(&m);
-            plat::dispatchmessage(&m);
-        }
+        if (pumpqueue()) quit = true;
     }
 
     // One pass of the loop with exactly one tick due.

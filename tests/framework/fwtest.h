@@ -62,28 +62,6 @@ public:
     }
 };
 
-// Takes every queued message, WM_QUIT included, without dispatching.
-inline int drainqueue() {
-    plat::msg m;
-    int n = 0;
-    while (plat::peekmessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) ++n;
-    return n;
-}
-
-// Dispatches every queued message; true when WM_QUIT was among them.
-inline bool pumpqueue() {
-    plat::msg m;
-    bool quit = false;
-    while (plat::peekmessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
-        if (m.message == plat::WM_QUIT) {
-            quit = true;
-            continue;
-        }
-        plat::translatemessage(&m);
-        plat::dispatchmessage(&m);
-    }
-    return quit;
-}
 
 
 class AppTest : public ::testing::Test {

@@ -1,7 +1,8 @@
-// Puts the headless layer and the library's statics back to a fresh state
-// between the tests of one process: the message queue, the test clock,
-// injected input, display facts, recorded presents, message boxes and shell
-// requests, the render lists and the screen size.
+// The message queue as tests drive it, and a reset that puts the headless
+// layer and the library's statics back to a fresh state between the tests of
+// one process: the message queue, the test clock, injected input, display
+// facts, recorded presents, message boxes and shell requests, the render
+// lists and the screen size.
 #pragma once
 
 #include "jz3/renderlist.h"
@@ -14,10 +15,31 @@
 #include "platform/shell.h"
 #include "platform/window.h"
 
-inline void resetlayer() {
+// Takes every queued message, WM_QUIT included, without dispatching.
+inline int drainqueue() {
     plat::msg m;
+    int n = 0;
+    while (plat::peekmessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) ++n;
+    return n;
+}
+
+// Dispatches every queued message; true when WM_QUIT was among them.
+inline bool pumpqueue() {
+    plat::msg m;
+    bool quit = false;
     while (plat::peekmessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
+        if (m.message == plat::WM_QUIT) {
+            quit = true;
+            continue;
+        }
+        plat::translatemessage(&m);
+        plat::dispatchmessage(&m);
     }
+    return quit;
+}
+
+inline void resetlayer() {
+    drainqueue();
     plat::setclock(100000);
     plat::resetinjectedinput();
     plat::resetdisplayfacts();
