@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include "common/imagemethods.h"
+#include "common/plugintable.h"
 #include "common/scriptstring.h"
 #include "engine/argstack.h"
 #include "engine/convert.h"
@@ -54,16 +55,11 @@ int pushnumber(float v) {
 
 void addmethod(MethodDescriptor*& list, int index, const char* name, std::initializer_list<const char*> params,
                MethodHandler handler) {
-    ParamTypeNode* head = nullptr;
-    for (const char* p : params) {
-        size_t n = std::strlen(p);
-        bool byref = n && p[n - 1] == '&';
-        // The reference marker is not part of the type name: the names are
-        // the registry's own literals.
-        const char* type = byref ? (std::strncmp(p, "Image", 5) == 0 ? "Image" : "Object") : p;
-        addnode(head, new ParamTypeNode(type, byref ? 1 : 0));
-    }
-    addnode(list, new MethodDescriptor(index, name, head, handler));
+    ParamList signature{};
+    size_t n = 0;
+    for (const char* p : params)
+        if (n < signature.size()) signature[n++] = p;
+    addnode(list, new MethodDescriptor(index, name, makeparams(signature), handler));
 }
 
 int image_create(Object* self) {

@@ -1,7 +1,15 @@
-// Whole-app tests: the real program (host, run scene, the real base plug-in
-// and a probe plug-in) in-process and headless, a fresh runtime tree per
-// test, fixture apps assembled from text, fixture images written by the
-// image tools, and ticks driven one at a time with injected input.
+// Whole-app tests: the real program (host, run scene, the real base plug-in,
+// a probe plug-in and the plug-ins a suite names) in-process and headless, a
+// fresh runtime tree per test, fixture apps assembled from text, fixture
+// images written by the image tools, and ticks driven one at a time with
+// injected input.
+//
+// A suite for another plug-in derives its fixture with its own vocabulary:
+//
+//   class SoundTest : public AppTest {
+//   protected:
+//       SoundTest() : AppTest(basevocabulary().with({"Sound"}, {}, {{TQ_SOUND_PLUGIN, "tqpSound.dll"}})) {}
+//   };
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/image.h"
@@ -40,6 +49,28 @@ inline const std::vector<std::string> fixturefuncs = {
     "setdisplaymode", "getdisplaymode", "checkwindowmode", "rand", "strcmp",  "tostring",
     "getkeystate",    "exit",           "flip",        "trace",   "tracetext"};
 
+// What a suite's fixture apps name, in obj.lst order (type k is type number
+// k, function k function number k), and the plug-ins copied into the tree's
+// plugin/ folder besides the base plug-in: the built file and its name there.
+struct Vocabulary {
+    std::vector<std::string> types;
+    std::vector<std::string> funcs;
+    std::vector<std::pair<std::string, std::string>> plugins;
+
+    // The same with more types, functions and plug-ins after these.
+    Vocabulary with(const std::vector<std::string>& moretypes, const std::vector<std::string>& morefuncs,
+                    const std::vector<std::pair<std::string, std::string>>& moreplugins = {}) const {
+        Vocabulary v = *this;
+        v.types.insert(v.types.end(), moretypes.begin(), moretypes.end());
+        v.funcs.insert(v.funcs.end(), morefuncs.begin(), morefuncs.end());
+        v.plugins.insert(v.plugins.end(), moreplugins.begin(), moreplugins.end());
+        return v;
+    }
+};
+
+// The base plug-in's vocabulary and the probe's.
+inline Vocabulary basevocabulary() { return {fixturetypes, fixturefuncs, {{TQ_PROBE_PLUGIN, "probe.dll"}}}; }
+
 // Method numbers.
 namespace im {
 enum { create, load, loadalpha, loadanim, setposition, render, clear, textout, setfont, settextcolor, setblend,
@@ -64,6 +95,9 @@ constexpr uint16_t rgb565(int r, int g, int b) { return uint16_t((r >> 3) << 11 
 
 class AppTest : public ::testing::Test {
 protected:
+    explicit AppTest(Vocabulary v = basevocabulary()) : vocabulary(std::move(v)) {}
+
+    Vocabulary vocabulary;
     std::filesystem::path root;
     std::filesystem::path oldcwd;
     HostApp* app = nullptr;
@@ -82,7 +116,7 @@ protected:
         std::filesystem::create_directories(root / "plugin");
         std::filesystem::create_directories(root / "apps" / name);
         std::filesystem::copy_file(TQ_BASE_PLUGIN, root / "plugin" / "zbpBase.Dll");
-        std::filesystem::copy_file(TQ_PROBE_PLUGIN, root / "plugin" / "probe.dll");
+        for (auto& [built, as] : vocabulary.plugins) std::filesystem::copy_file(built, root / "plugin" / as);
         oldcwd = std::filesystem::current_path();
         std::filesystem::current_path(root);
         folder = "apps\\" + name + "\\";
@@ -125,9 +159,9 @@ protected:
     // then the body.
     std::string source(const std::string& body) const {
         std::string s = ".version " + std::to_string(version) + "\n.types";
-        for (auto& t : fixturetypes) s += " " + t;
+        for (auto& t : vocabulary.types) s += " " + t;
         s += "\n.funcs";
-        for (auto& f : fixturefuncs) s += " " + f;
+        for (auto& f : vocabulary.funcs) s += " " + f;
         return s + "\n" + body;
     }
     void module(const std::string& file, const std::string& body) {
@@ -141,7 +175,7 @@ protected:
     bool startapp(const std::string& mainbody, const std::string& generalbody = "end\n") {
         module("general", generalbody);
         module("main", mainbody);
-        tqasm::result lst = tqasm::objlst(fixturetypes, fixturefuncs);
+        tqasm::result lst = tqasm::objlst(vocabulary.types, vocabulary.funcs);
         writefile("obj.lst", lst.bytes);
         writefile("tqver.dat", tqasm::tqver(version));
         writetext("info.txt", "Test\r\none\r\ntwo\r\n");

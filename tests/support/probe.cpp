@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "common/imagemethods.h"
+#include "common/plugintable.h"
 #include "common/scriptstring.h"
 #include "engine/argstack.h"
 #include "engine/convert.h"
@@ -14,9 +15,6 @@
 #include "probe.h"
 
 namespace {
-FunctionDescriptor* functions = nullptr;
-ObjectTypeEntry* types = nullptr;
-MethodDescriptor* tilemethods = nullptr;
 int ticknow = 0;
 std::vector<probeentry> entries;
 std::vector<std::string> texts;
@@ -24,8 +22,10 @@ std::vector<std::string> texts;
 class Tile : public Image {
 public:
     Tile() { typename_ = "Tile"; }
-    int callmethod(int index) override { return callmethodin(tilemethods, index, this); }
+    int callmethod(int index) override { return callmethodin(methods, index, this); }
+    static MethodDescriptor* methods;
 };
+MethodDescriptor* Tile::methods = nullptr;
 
 bool count(int expected) {
     Number n;
@@ -50,25 +50,24 @@ int fn_tracetext() {
     return 1;
 }
 
-__attribute__((constructor)) void attach() {
-    addnode(functions, new FunctionDescriptor("trace", nullptr, fn_trace));
-    addnode(functions, new FunctionDescriptor("tracetext", nullptr, fn_tracetext));
-    addmethod(tilemethods, 0, "create", {"String", "Number", "Number", "Number", "Number"}, image_create);
-    addmethod(tilemethods, 1, "setposition", {"Number", "Number"}, image_setposition);
-    addmethod(tilemethods, 2, "render", {"Number"}, image_render);
-    addmethod(tilemethods, 3, "fill", {"Number", "Number", "Number"}, image_fill);
-    addmethod(tilemethods, 4, "onLclick", {"Address", "Number"}, image_onLclick);
-    addnode(types, new ObjectTypeEntry("Tile", tilemethods));
-}
-__attribute__((destructor)) void detach() { freelist(tilemethods); }
+const FunctionSpec functions[] = {
+    {"trace", {}, fn_trace},
+    {"tracetext", {}, fn_tracetext},
+};
+const MethodSpec tilemethods[] = {
+    {0, "create", {"String", "Number", "Number", "Number", "Number"}, image_create},
+    {1, "setposition", {"Number", "Number"}, image_setposition},
+    {2, "render", {"Number"}, image_render},
+    {3, "fill", {"Number", "Number", "Number"}, image_fill},
+    {4, "onLclick", {"Address", "Number"}, image_onLclick},
+};
+const TypeSpec types[] = {
+    {"Tile", makeobject<Tile>, &Tile::methods, tilemethods},
+};
+constinit PluginTable table(types, functions);
 }  // namespace
 
-PLUGIN_EXPORT FunctionDescriptor* getfunclist() { return functions; }
-PLUGIN_EXPORT ObjectTypeEntry* getobjectlist() { return types; }
-PLUGIN_EXPORT Object* createobject(const char* name) {
-    if (sametypename(name, "Tile")) return new Tile;
-    return nullptr;
-}
+TQ_PLUGIN_ENTRY(table)
 
 PLUGIN_EXPORT void probe_settick(int tick) { ticknow = tick; }
 PLUGIN_EXPORT const probeentry* probe_entries(int* n) {
