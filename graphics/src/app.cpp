@@ -6,15 +6,12 @@
 #include <cstdio>
 
 #include "jz3/renderlist.h"
+#include "jz3/sound.h"
 #include "jz3/sprite.h"
 #include "platform/clock.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
 
-#if __has_include("jz3/sound.h")
-#include "jz3/sound.h"
-#define JZ3_HAVE_SOUND 1
-#endif
 
 namespace {
 
@@ -167,9 +164,7 @@ jz3DXGApp::~jz3DXGApp() {
     fpssprite = nullptr;
     delete scene;
     scene = nullptr;
-#ifdef JZ3_HAVE_SOUND
     delete sound;
-#endif
     sound = nullptr;
     activesprite = nullptr;
     if (jz3DXGAppScene::s_app == this) jz3DXGAppScene::s_app = nullptr;
@@ -191,10 +186,8 @@ int jz3DXGApp::create(plat::hinstance instance, char* commandline, int width, in
         return 0;
     }
     input.createjoystick();
-#ifdef JZ3_HAVE_SOUND
     sound = new jz3Sound;
     if (!sound->create(hwnd)) plat::messagebox("DirectSoundの初期化に失敗しました。音声の再生が出来ません。", caption);
-#endif
     if (!jz3DXG::create(hwnd, width, height, windowed)) return 0;
     moduleinstance = instance;
     jz3DXGAppScene::s_app = this;

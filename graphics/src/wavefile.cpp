@@ -1,0 +1,106 @@
+// The wave reader: a RIFF "WAVE" file in memory, checked field by field and
+// converted to the mix format (44100 Hz, 16-bit, stereo).
+//
+// The layout is read as wave files have always been taken here: the first
+// sub-chunk of the form is the format, whatever its name, and 18 bytes are
+// read from its start (so a 16-byte format chunk lends the first 2 bytes
+// after it as its extra-size field); the "data" chunk is searched for after
+// it.  Every size is checked against the bytes really there before anything
+// is made from it.
+#include <algorithm>
+#include <cstring>
+
+#include "jz3/sound.h"
+
+namespace {
+
+constexpr uint32_t minrate = 4000;
+constexpr uint32_t maxrate = 192000;
+// The longest sound converted: 20 minutes of mix frames.
+constexpr uint64_t maxframes = uint64_t(20) * 60 * plat::audiorate;
+
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+bool isid(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+
+// One source sample of channel c (0 or 1) of frame i, as a 16-bit value.
+int32_t sample(const uint8_t* data, const jz3WaveFormat& f, size_t i, int c) {
+    const uint8_t* p = data + i * f.blockalign + size_t(c) * (f.bitspersample / 8);
+    if (f.bitspersample == 8) return (int32_t(p[0]) - 128) * 256;
+    return int16_t(le16(p));
+}
+
+}  // namespace
+
+int jz3readwave(std::span<const uint8_t> file, jz3WaveFormat& format, std::vector<int16_t>& frames) {
+    frames.clear();
+    format = jz3WaveFormat{};
+    const uint8_t* b = file.data();
+    const size_t n = file.size();
+    if (n < 12 || !isid(b, "RIFF") || !isid(b + 8, "WAVE")) return 0;
+    // The form's extent; a RIFF size past the file ends at the file.
+    const size_t formend = size_t(std::min<uint64_t>(uint64_t(8) + le32(b + 4), n));
+    // The first sub-chunk is the format.
+    size_t at = 12;
+    if (at + 8 > formend) return 0;
+    const uint64_t fmtsize = le32(b + at + 4);
+    const size_t fmtdata = at + 8;
+    if (fmtdata + 18 > n) return 0;
+    const uint8_t* w = b + fmtdata;
+    format.formattag = le16(w);
+    format.channels = le16(w + 2);
+    format.samplespersec = le32(w + 4);
+    format.avgbytespersec = le32(w + 8);
+    format.blockalign = le16(w + 12);
+    format.bitspersample = le16(w + 14);
+    format.extrasize = le16(w + 16);
+    if (format.formattag != 1) return 0;
+    // Out of the format chunk (padded to an even size), then on to "data".
+    uint64_t next = uint64_t(fmtdata) + fmtsize + (fmtsize & 1);
+    const uint8_t* data = nullptr;
+    uint64_t datasize = 0;
+    while (next + 8 <= formend) {
+        const size_t c = size_t(next);
+        const uint64_t size = le32(b + c + 4);
+        if (isid(b + c, "data")) {
+            // A size past the rest of the file is a short read.
+            if (size > n - (c + 8)) return 0;
+            data = b + c + 8;
+            datasize = size;
+            break;
+        }
+        next = uint64_t(c) + 8 + size + (size & 1);
+    }
+    if (!data) return 0;
+    const jz3WaveFormat& f = format;
+    if (f.channels < 1 || f.channels > 2) return 0;
+    if (f.bitspersample != 8 && f.bitspersample != 16) return 0;
+    if (f.blockalign != f.channels * (f.bitspersample / 8)) return 0;
+    if (f.samplespersec < minrate || f.samplespersec > maxrate) return 0;
+    if (datasize == 0 || datasize % f.blockalign != 0) return 0;
+    const uint64_t count = datasize / f.blockalign;
+    // Output frame j sits at source position j * rate / 44100; frames
+    // until that position passes the last source frame.
+    const uint64_t rate = f.samplespersec;
+    const uint64_t out = (count * plat::audiorate + rate - 1) / rate;
+    if (out > maxframes) return 0;
+    frames.resize(size_t(out) * 2);
+    for (uint64_t j = 0; j < out; ++j) {
+        const uint64_t num = j * rate;
+        const size_t i = size_t(num / plat::audiorate);
+        const int64_t frac = int64_t(num % plat::audiorate);
+        const size_t i1 = std::min<size_t>(i + 1, size_t(count) - 1);
+        for (int c = 0; c < 2; ++c) {
+            const int src = f.channels == 2 ? c : 0;
+            const int32_t s0 = sample(data, f, i, src);
+            int32_t v = s0;
+            if (frac) {
+                const int32_t s1 = sample(data, f, i1, src);
+                // Linear interpolation, truncated toward zero.
+                v = s0 + int32_t(int64_t(s1 - s0) * frac / plat::audiorate);
+            }
+            frames[size_t(j) * 2 + size_t(c)] = int16_t(v);
+        }
+    }
+    return 1;
+}
