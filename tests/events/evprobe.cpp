@@ -23,7 +23,7 @@
 
 namespace {
 // 1: the base plug-in; 2: the other plug-in.
-constexpr int variant = PROBE_VARIANT;
+[[maybe_unused]] constexpr int variant = PROBE_VARIANT;
 
 std::vector<probelogentry> calllog;
 int ticknow = 0;
@@ -192,7 +192,9 @@ int registerevent(plat::module* owner, bool withdata) {
         d->magic = probemagic;
         data = d;
     }
-    return currentprocess->setevent(owner, ftoi(kind), ftou(address), ftoi(polledfirst), data) || 1;
+    // Whether or not the entry was made, the script goes on.
+    currentprocess->setevent(owner, ftoi(kind), ftou(address), ftoi(polledfirst), data);
+    return 1;
 }
 int fn_setevent() { return registerevent(nullptr, false); }
 int fn_setownevent() { return registerevent(self(), false); }

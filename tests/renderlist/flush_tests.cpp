@@ -98,7 +98,7 @@ TEST_F(Flush, AnUnchangedFrameRedrawsNothing) {
 
 TEST_F(Flush, AMovedSpriteRepaintsItsOldAndNewAreasOnly) {
     jz3Sprite* a = solid(20, 20, 10, 10, red);
-    jz3Sprite* b = solid(20, 20, 25, 5, green);  // crosses a's old area, listed after it
+    solid(20, 20, 25, 5, green);  // b: crosses a's old area, listed after it
     settle();
     scribbleall();
     a->setposition(40, 10);

@@ -92,6 +92,7 @@ public:
     virtual int renderinit();
     virtual int render();
 
+    using jz3App::create;
     int create(plat::hinstance instance, char* commandline, int width, int height, int windowed, int iconid);
     void getinputstate();
     void setactivesprite(jz3Sprite* sprite);

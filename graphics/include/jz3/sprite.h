@@ -97,6 +97,7 @@ public:
     // Clips the sprite to the screen and queues it in the back list, or the
     // front list when front is set.  srcrect (none: the whole texture)
     // selects the part of the texture drawn.  Always 1.
+    using jz3DXGObject::render;
     virtual int render(const plat::rect* srcrect, int front);
     virtual void onchar(int character);
     virtual void setactive(int flag);

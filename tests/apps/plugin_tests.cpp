@@ -301,7 +301,9 @@ TEST_F(PluginTest, SpriteEventRecordsReadBack) {
         EventEntry e;
         EXPECT_EQ(run(r.bytes, r.kind, e), r.used);
         EXPECT_EQ(e.data != nullptr, r.data);
-        if (e.data) EXPECT_EQ(static_cast<SpriteEventData*>(e.data)->frame, nullptr);
+        if (e.data) {
+            EXPECT_EQ(static_cast<SpriteEventData*>(e.data)->frame, nullptr);
+        }
         std::free(e.data);
         e.data = nullptr;
     }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t red = 0xF80000, green = 0x00FC00, blue = 0x0000F8, white = 0xF8FCF8;
+constexpr uint32_t red = 0xF80000, green = 0x00FC00, blue = 0x0000F8;
 const uint16_t red16 = rgb565(0xF8, 0, 0), green16 = rgb565(0, 0xFC, 0), blue16 = rgb565(0, 0, 0xF8);
 
 // A module body that ends by waiting for good (a Waiter in variable w).
