@@ -262,7 +262,92 @@ public:
     void clearstack();
     void teardown();
 
-#include "engine/process_events.inc"
+    // ---- Events (events.cpp) ----
+
+    // The newest entry (searching from the end of the list) whose owner, kind
+    // and data equal the given ones and, when module is given, whose module
+    // equals it; null when none.
+    EventEntry* findevent(plat::module* owner, int kind, ModuleRecord* module, void* data);
+    // Registers a handler for an event kind.  Below 2.2 the owner is always
+    // none; from 2.2 on an owner of none means the base plug-in (the first
+    // plug-in loaded).  An earlier entry of the same owner, kind, registering
+    // module and data is replaced; address 0 only removes it.  The entry
+    // takes the data block: a block that no entry keeps is handed back to its
+    // owner at once.  1; 0 when there is no running call to register from.
+    int setevent(plat::module* owner, int kind, uint32_t address, int polledfirst, void* data);
+    // Runs an entry's handler as a new call (below 2.2 with the engine's own
+    // arguments for the kind, value for keys, directions and buttons).  0 when
+    // the handler's run failed.
+    int runhandler(EventEntry* entry, int value);
+    // Runs an old-style handler slot (0 left click, 1 right click, 2 mouse
+    // over, 3 mouse leave) of an object record.  0 when the run failed.
+    int runslothandler(ObjectRecord* record, int slot);
+    // Cuts the call stack at call (which must be on it, not first), pops the
+    // frames after frame and marks call's module for removal at the next
+    // tick.  0, changing nothing, when call or frame is not where it must be.
+    int unloadmodule(CallFrame* call, VariableFrame* frame);
+    // 1 when handlers registered in frame may still run: always without
+    // locked frames; otherwise frame must be in the frame list and not before
+    // any locked frame.
+    int isframelive(VariableFrame* frame);
+    // Every old-style handler slot that names module is emptied (the module
+    // is about to be deleted).
+    void clearhandlerslots(ModuleRecord* module);
+
+    // ---- The per-tick scheduler (scheduler.cpp) ----
+
+    // One tick of the running app: a pending load, a pending unload, every
+    // variable's update, the waiters, the current call, then event dispatch.
+    // The persistent globals changed in the tick are written at its end.
+    int runframe();
+
+    // ---- Save slots (saveslots.cpp) ----
+
+    // Writes the slot file "<basedir>data%03d.dat".  1 on success; 0 after the
+    // save-failed message, with the previous slot file left as it was.
+    int save(int slot);
+    // A load request: sets the running modules aside and resets the process;
+    // the scheduler restores the slot after the next render pass.  0 after a
+    // message when the slot file is missing (nothing changes).
+    int load(int slot);
+    // Rebuilds the running state from a slot file image.  On failure (a
+    // broken file, a plug-in that is not loaded) the half-built state is
+    // dropped, the app is ended (back to the menu) and 0 is returned.
+    int restore(const uint8_t* data, size_t size);
+    // The save time of a slot formatted in local time with strftime into
+    // text (256 bytes); the empty string when the slot has no file.  1.
+    int getsavedate(int slot, char* text, const char* format);
+    // Deletes every slot file and the persistent-globals file of the app.
+    void deletesaves();
+
+    // ---- Persistent globals (general.cpp) ----
+
+    // A global has changed: unless general is still the only call, the
+    // persistent-globals file is written at the end of the tick.  1.
+    int writegeneral();
+    // Writes "<basedir>general.dat" now when a change is pending.  1 when
+    // nothing was pending or the write succeeded; 0 after the save-failed
+    // message.  The scheduler calls it at the end of every tick and before a
+    // restore; the host calls it before the globals go away.
+    int flushgeneral();
+    // Reads "<basedir>general.dat" back into the globals (frame 0).  1 when
+    // the file is missing or matched; 0 when its count, a type or a record
+    // does not match.
+    int readgeneral();
+    // 1 when object is one of general's globals and a module other than
+    // general is loaded last (so a change to it is to be persisted).
+    int isglobal(Object* object);
+    // Position of a type in the app's type list, byte-wise; 65535 when absent.
+    uint16_t typeindex(const char* typename_);
+
+    // ---- State of the events, the scheduler and the saves ----
+    // (Default initialisers: the Process constructor does not list them.)
+
+    // A change of the persistent globals waits for the end of the tick.
+    int32_t generaldirty = 0;
+    // The display mode that the old-style dispatch saw last; -1 until the
+    // first old-style tick of the host's lifetime.
+    int32_t lastdisplaymode = -1;
 
     // ---- Displayable objects (displaylist.cpp) ----
 
