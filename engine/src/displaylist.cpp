@@ -2,9 +2,41 @@
 // with the process.
 #include <algorithm>
 #include <functional>
+#include "engine/evententry.h"
 #include "engine/image.h"
 #include "engine/process.h"
 #include "jz3/sprite.h"
+
+void Image::enterprocess() {
+    typename_ = "Image";
+    // Known to the process as displayable until it dies, whichever
+    // deliverable's code lists or restores it.
+    if (currentprocess) currentprocess->adddisplayable(this);
+}
+
+void Image::leaveprocess() {
+    if (currentprocess) {
+        // Off the display list, the object record gone, the sprite deleted.
+        // Also without a sprite: a restored object may be listed without one.
+        currentprocess->removeobject(this);
+        removeobjectevents(&currentprocess->events, this, -1);
+        currentprocess->removedisplayable(this);
+    }
+    if (sprite) {
+        delete sprite;
+        sprite = nullptr;
+    }
+}
+
+void removeobjectevents(EventEntry** events, Object* object, int kind) {
+    if (!events) return;
+    for (EventEntry* e = *events; e;) {
+        auto* next = static_cast<EventEntry*>(e->next);
+        if (e->data && *static_cast<Object**>(e->data) == object && (kind == -1 || e->kind == kind))
+            jz3listremove(*events, e);
+        e = next;
+    }
+}
 
 void Process::adddisplayable(Image* object) {
     if (!object) return;

@@ -3,17 +3,8 @@
 #include "engine/image.h"
 #include "engine/process.h"
 
-Image::Image()
-    : fromfile(0), filename(nullptr), alphaname(nullptr), sprite(nullptr), colorkey(0), share(0), alpha(31.0f),
-      blend(0), fadestep(0), fadetarget(0), x(0), y(0), movex(0), movey(0), movestep(0), moveframes(0), hover(0),
-      anim(nullptr), animcount(0) {
-    typename_ = "Image";
-    if (currentprocess) currentprocess->adddisplayable(this);
-}
-Image::~Image() {
-    if (sprite && currentprocess) currentprocess->removeobject(this);
-    if (currentprocess) currentprocess->removedisplayable(this);
-}
+Image::Image() { enterprocess(); }
+Image::~Image() { leaveprocess(); }
 int Image::callmethod(int) { return 0; }
 int Image::savestate(plat::file*) { return 1; }
 const uint8_t* Image::loadstate(const uint8_t*, const uint8_t*) { return nullptr; }

@@ -20,23 +20,23 @@ class VariableFrame;
 
 class Image : public Object {
 public:
-    uint32_t fromfile;    // 1: loaded from an image file; 0: made blank by create
-    char* filename;       // owned; as the script gave it, or null
-    char* alphaname;      // owned; full path of the alpha-channel file, or null
-    jz3Sprite* sprite;    // made by makesprite at the first create/load/restore
-    int32_t colorkey;
-    int32_t share;
-    float alpha;          // 0 to 31; 31.0 is opaque
-    int32_t blend;        // jz3spritealphaop: 0 normal, 1 translucent, 2 additive
-    float fadestep;       // alpha change per tick; 0: no fade
-    float fadetarget;
-    float x, y;           // position; while a move runs, its start
-    float movex, movey;   // target of the move
-    int32_t movestep;     // ticks of the move done so far
-    int32_t moveframes;   // length of the move in ticks
-    uint32_t hover;       // 1 while the mouse is over the object
-    AnimFrame* anim;      // animation records; the head is being shown
-    int32_t animcount;    // ticks the head record has been shown
+    uint32_t fromfile = 0;       // 1: loaded from an image file; 0: made blank by create
+    char* filename = nullptr;    // owned; as the script gave it, or null
+    char* alphaname = nullptr;   // owned; full path of the alpha-channel file, or null
+    jz3Sprite* sprite = nullptr; // made by makesprite at the first create/load/restore
+    int32_t colorkey = 0;
+    int32_t share = 0;
+    float alpha = 31.0f;         // 0 to 31; 31.0 is opaque
+    int32_t blend = 0;           // jz3spritealphaop: 0 normal, 1 translucent, 2 additive
+    float fadestep = 0;          // alpha change per tick; 0: no fade
+    float fadetarget = 0;
+    float x = 0, y = 0;          // position; while a move runs, its start
+    float movex = 0, movey = 0;  // target of the move
+    int32_t movestep = 0;        // ticks of the move done so far
+    int32_t moveframes = 0;      // length of the move in ticks
+    uint32_t hover = 0;          // 1 while the mouse is over the object
+    AnimFrame* anim = nullptr;   // animation records; the head is being shown
+    int32_t animcount = 0;       // ticks the head record has been shown
 
     Image();
     ~Image() override;
@@ -77,6 +77,17 @@ public:
     void stepanimation();
     void stepmove();
     void stepfade();
+
+    // The engine's part of every displayable object's life, whichever
+    // deliverable's code makes it (engine code, called by each copy's Image
+    // constructor and destructor).  enterprocess names the type "Image" and
+    // makes the object known to this copy's process as displayable.
+    // leaveprocess takes it off the display list, drops its object record
+    // and deletes its sprite, deletes every event entry whose data block
+    // begins with it, and forgets it as displayable; the sprite is deleted
+    // also without a process.
+    void enterprocess();
+    void leaveprocess();
 
     // The sprite's per-tick hook (the text entry's caret blink).
     static void spritetick(jz3Sprite* sprite);

@@ -48,33 +48,15 @@ int16_t toalpha(float a) {
 
 AnimFrame::~AnimFrame() = default;
 
-Image::Image()
-    : fromfile(0), filename(nullptr), alphaname(nullptr), sprite(nullptr), colorkey(0), share(0), alpha(31.0f),
-      blend(0), fadestep(0), fadetarget(0), x(0), y(0), movex(0), movey(0), movestep(0), moveframes(0), hover(0),
-      anim(nullptr), animcount(0) {
-    typename_ = "Image";
-    // Known to the process as displayable until it dies, whichever
-    // deliverable's code lists or restores it.
-    if (currentprocess) currentprocess->adddisplayable(this);
-}
+Image::Image() { enterprocess(); }
 
 Image::~Image() {
     delete[] filename;
     filename = nullptr;
     delete[] alphaname;
     alphaname = nullptr;
-    // Off the display list, the object record gone, the sprite deleted.
-    // Also without a sprite: a restored object may be listed without one.
-    if (currentprocess) currentprocess->removeobject(this);
-    if (sprite) {
-        delete sprite;
-        sprite = nullptr;
-    }
     jz3listdeleteall(anim);
-    if (currentprocess) {
-        removeobjectevents(&currentprocess->events, this, -1);
-        currentprocess->removedisplayable(this);
-    }
+    leaveprocess();
 }
 
 int Image::callmethod(int index) { return callmethodin(methods, index, this); }
@@ -190,16 +172,6 @@ int Image::loadalphafile(const char* name) {
     std::string path = apppath(name);
     settext(alphaname, path.c_str());
     return sprite->loadalphachannel(path.c_str());
-}
-
-void removeobjectevents(EventEntry** events, Object* object, int kind) {
-    if (!events) return;
-    for (EventEntry* e = *events; e;) {
-        auto* next = static_cast<EventEntry*>(e->next);
-        if (e->data && *static_cast<Object**>(e->data) == object && (kind == -1 || e->kind == kind))
-            jz3listremove(*events, e);
-        e = next;
-    }
 }
 
 std::string apppath(const char* name) {
