@@ -85,118 +85,555 @@ PluginRecord* pluginof(Process* p, plat::module* owner) {
     return nullptr;
 }
 
+
+// Takes node out of the list without deleting it.
+template <class T>
+void unlink(T*& head, T* node) {
+    if (head == node) {
+        head = static_cast<T*>(node->next);
+    } else {
+        for (T* p = head; p; p = static_cast<T*>(p->next)) {
+            if (p->next == node) {
+                p->next = node->next;
+                break;
+            }
+        }
+    }
+    node->next = nullptr;
+}
+
+// True when following referents from some variable comes back to where it
+// started: such a reference would never resolve.
+bool hasreferencecycle(Process* p) {
+    std::unordered_map<Object*, int> state;  // 1 on the current walk, 2 done
+    std::vector<Object*> walk;
+    for (VariableFrame* f = p->frames; f; f = static_cast<VariableFrame*>(f->next)) {
+        for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next)) {
+            walk.clear();
+            Object* o = v->object;
+            while (o && state[o] == 0) {
+                state[o] = 1;
+                walk.push_back(o);
+                o = o->referent;
+            }
+            if (o && state[o] == 1) return true;
+            for (Object* w : walk) state[w] = 2;
+        }
+    }
+    return false;
+}
+
+// Appends to a list through a kept tail, so that a long list is built in
+// one pass.
+template <class T>
+class appender {
+public:
+    explicit appender(T*& head) : head_(head), tail_(head ? static_cast<T*>(head->last()) : nullptr) {}
+    void add(T* node) {
+        if (tail_)
+            tail_->next = node;
+        else
+            head_ = node;
+        tail_ = node;
+    }
+
+private:
+    T*& head_;
+    T* tail_;
+};
+
+// A slot file being written: the process, the output, and the layout of its
+// version.
+struct slotsave {
+    Process* p;
+    slotout& out;
+    bool newstyle;
+
+    // A variable position: 16-bit frame index, 32-bit variable index.
+    void position(Object* o) { ::position(p, out, o); }
+    // A type number that can be made again by the restore; false when the
+    // object's type is not among the app's types.
+    bool type(Object* o) {
+        uint16_t t = o ? p->typeindex(o->typename_) : 65535;
+        if (t == 65535) return false;
+        out.u16(t);
+        return true;
+    }
+};
+
+// A slot file being read back, on a process that the load request has reset
+// (so that frame 0 alone survives once general has loaded).  Every read is
+// bounded by the file's end, and every lookup by position goes through
+// tables built on the way, so that no file, however long, costs more than a
+// pass over it.
+class slotrestore {
+public:
+    slotrestore(Process* p, const uint8_t* data, size_t size)
+        : p(p), newstyle(p->version >= 2.2), in(data, size), end(in.limit()) {}
+
+    Process* p;
+    const bool newstyle;
+    ByteReader in;
+    const uint8_t* end;
+    // The failure message.
+    const char* message = textloadfailed;
+    // Records made here (not reused), compared by address only.
+    std::unordered_set<ObjectRecord*> created;
+
+    std::vector<ModuleRecord*> modules;              // by saved index
+    std::vector<VariableFrame*> frames;              // by index in the frame list
+    std::vector<std::vector<Object*>> variables;     // by frame, then variable
+    size_t firstsaved = 0;                           // the first frame the file holds
+
+    ModuleRecord* moduleat(uint16_t index) { return index < modules.size() ? modules[index] : nullptr; }
+    VariableFrame* frameat(uint16_t index) { return index < frames.size() ? frames[index] : nullptr; }
+    Object* variableat(uint16_t frame, int32_t var) {
+        if (frame >= variables.size() || var < 0 || static_cast<size_t>(var) >= variables[frame].size())
+            return nullptr;
+        return variables[frame][var];
+    }
+    bool position(uint16_t& frame, int32_t& var) { return in.u16(frame) && in.i32(var); }
+    // The fix-ups: every reference that a record named before its variable
+    // existed is bound (or left unbound when the variable never came).
+    void settle() {
+        for (UnresolvedRef* u = p->unresolved; u; u = static_cast<UnresolvedRef*>(u->next))
+            if (u->target) *u->target = variableat(u->frame, u->variable);
+        jz3listdeleteall(p->unresolved);
+    }
+    // An object reads its own record; the reader goes on after it.
+    bool state(Object* o) {
+        const uint8_t* at = in.pos();
+        const uint8_t* next = o->loadstate(at, end);
+        if (!next || next < at || next > end) return false;
+        in = ByteReader(next, end);
+        return true;
+    }
+    // A new object of the type at a saved type number.
+    Object* make(uint16_t type) {
+        auto* t = p->types ? static_cast<UsedTypeNode*>(p->types->nth(type)) : nullptr;
+        if (!t || !t->entry) return nullptr;
+        return createobjectbyname(t->entry->typename_);
+    }
+};
+
+// ---- The sections, each written and read side by side ----
+
+// Time and frame count: 32-bit save time, 16-bit number of frames after
+// frame 0.  The restore pushes that many frames after the ones that stayed.
+bool savehead(slotsave& s) {
+    s.out.u32(static_cast<uint32_t>(std::time(nullptr)));
+    size_t nframes = lengthof(s.p->frames);
+    s.out.count16(nframes ? nframes - 1 : 0);
+    return true;
+}
+bool restorehead(slotrestore& r) {
+    // The globals' frame stays through the load; the saved frames follow it.
+    if (!r.p->frames) return false;
+    uint32_t time;
+    uint16_t nframes;
+    if (!r.in.u32(time) || !r.in.u16(nframes)) return false;
+    // Every saved frame has at least its variable count in the file.
+    if (size_t(nframes) * 4 > r.in.left()) return false;
+    for (VariableFrame* f = r.p->frames; f; f = static_cast<VariableFrame*>(f->next)) {
+        r.frames.push_back(f);
+        r.variables.emplace_back();
+        for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next))
+            r.variables.back().push_back(v->object);
+    }
+    r.firstsaved = r.frames.size();
+    appender<VariableFrame> add(r.p->frames);
+    for (int i = 0; i < nframes; ++i) {
+        auto* f = new VariableFrame;
+        add.add(f);
+        r.frames.push_back(f);
+        r.variables.emplace_back();
+    }
+    return true;
+}
+
+// Modules: 16-bit count; each: 8-bit name length, the name's bytes
+// inverted, 16-bit index of the module's frame (65535 none).
+bool savemodules(slotsave& s) {
+    s.out.count16(lengthof(s.p->modules));
+    for (ModuleRecord* m = s.p->modules; m; m = static_cast<ModuleRecord*>(m->next)) {
+        size_t len = m->name ? std::strlen(m->name) : 0;
+        // The length is 8 bits: a longer name could not be read back.
+        if (len > 255) return false;
+        s.out.u8(static_cast<uint8_t>(len));
+        for (size_t i = 0; i < len; ++i) s.out.u8(static_cast<uint8_t>(~static_cast<uint8_t>(m->name[i])));
+        s.out.u16(s.p->frameindex(m->frame));
+    }
+    return true;
+}
+bool restoremodules(slotrestore& r) {
+    uint16_t nmodules;
+    if (!r.in.u16(nmodules)) return false;
+    for (int i = 0; i < nmodules; ++i) {
+        uint8_t len;
+        std::string name;
+        uint16_t frame;
+        if (!r.in.u8(len) || !r.in.text(name, len) || !r.in.u16(frame)) return false;
+        for (char& c : name) c = static_cast<char>(~static_cast<uint8_t>(c));
+        name.resize(std::strlen(name.c_str()));
+        // A module that cannot be opened would shift every later module
+        // index: the calls would run the wrong code.
+        ModuleRecord* m = r.p->openmodule(name.c_str(), frame == 65535 ? nullptr : r.frameat(frame), 0);
+        if (!m) return false;
+        r.modules.push_back(m);
+    }
+    return true;
+}
+
+// Calls: 16-bit count; each: 32-bit waiting flag, 16-bit module index,
+// 32-bit program counter.
+bool savecalls(slotsave& s) {
+    s.out.count16(lengthof(s.p->callstack));
+    for (CallFrame* c = s.p->callstack; c; c = static_cast<CallFrame*>(c->next)) {
+        s.out.i32(c->waiting);
+        s.out.u16(s.p->moduleindex(c->module));
+        s.out.u32(c->pc);
+    }
+    return true;
+}
+bool restorecalls(slotrestore& r) {
+    uint16_t ncalls;
+    if (!r.in.u16(ncalls)) return false;
+    appender<CallFrame> add(r.p->callstack);
+    for (int i = 0; i < ncalls; ++i) {
+        int32_t waiting;
+        uint16_t module;
+        uint32_t pc;
+        if (!r.in.i32(waiting) || !r.in.u16(module) || !r.in.u32(pc)) return false;
+        ModuleRecord* m = r.moduleat(module);
+        if (!m) return false;  // a call without code cannot go on
+        add.add(new CallFrame(m, pc, waiting));
+    }
+    return true;
+}
+
+// Event entries (after the calls below 2.2, at the end from 2.2 on): 16-bit
+// count; each: 16-bit kind, 16-bit module index, 32-bit handler address;
+// from 2.2 on also the 32-bit polled-first flag, the owner plug-in's
+// 256-byte name field and what the owner's saveeventdata writes.  Below 2.2
+// entries have no owner and no data.
+bool saveevents(slotsave& s) {
+    s.out.count16(lengthof(s.p->events));
+    for (EventEntry* e = s.p->events; e && s.out.ok(); e = static_cast<EventEntry*>(e->next)) {
+        PluginRecord* owner = nullptr;
+        if (s.newstyle && !(owner = pluginof(s.p, e->owner))) return false;
+        s.out.u16(e->kind);
+        s.out.u16(s.p->moduleindex(e->module));
+        s.out.u32(e->address);
+        if (!owner) continue;
+        s.out.i32(e->polledfirst);
+        s.out.raw(owner->name, sizeof owner->name);
+        if (saveeventdataproc save = findsaveeventdata(e->owner)) {
+            if (!s.out.flush() || !save(s.out.handle(), e)) return false;
+        }
+    }
+    return true;
+}
+bool restoreevents(slotrestore& r) {
+    uint16_t nevents;
+    if (!r.in.u16(nevents)) return false;
+    appender<EventEntry> add(r.p->events);
+    for (int i = 0; i < nevents; ++i) {
+        uint16_t kind, module;
+        uint32_t address;
+        if (!r.in.u16(kind) || !r.in.u16(module) || !r.in.u32(address)) return false;
+        int32_t polledfirst = 0;
+        PluginRecord* owner = nullptr;
+        if (r.newstyle) {
+            char name[256];
+            if (!r.in.i32(polledfirst) || !r.in.bytes(name, sizeof name)) return false;
+            for (PluginRecord* pr = r.p->plugins ? *r.p->plugins : nullptr; pr && !owner;
+                 pr = static_cast<PluginRecord*>(pr->next))
+                if (strncmp(pr->name, name, sizeof name) == 0) owner = pr;
+            if (!owner) {
+                r.message = textpluginmissing;
+                return false;
+            }
+        }
+        auto* e = new EventEntry;
+        e->owner = owner ? owner->module : nullptr;
+        e->kind = kind;
+        e->module = r.moduleat(module);
+        e->address = address;
+        e->polledfirst = polledfirst;
+        if (loadeventdataproc load = owner ? findloadeventdata(owner->module) : nullptr) {
+            const uint8_t* at = r.in.pos();
+            int32_t used = load(at, r.end, e);
+            if (used < 0 || static_cast<size_t>(used) > r.in.left()) {
+                delete e;
+                return false;
+            }
+            r.in.skip(static_cast<size_t>(used));
+        }
+        // An entry whose module is gone has no code to run its handler.
+        if (!e->module) {
+            delete e;
+            continue;
+        }
+        add.add(e);
+    }
+    return true;
+}
+
+// Variables of every frame after frame 0: 32-bit count; each: 16-bit type
+// number, 32-bit reference flag, then the referent's position (a reference)
+// or the object's own state record.  The restore reads the persistent
+// globals first, as references may name them.
+bool savevariables(slotsave& s) {
+    VariableFrame* first = s.p->frames ? static_cast<VariableFrame*>(s.p->frames->next) : nullptr;
+    for (VariableFrame* f = first; f && s.out.ok(); f = static_cast<VariableFrame*>(f->next)) {
+        s.out.u32(static_cast<uint32_t>(lengthof(f->variables)));
+        for (VariableNode* v = f->variables; v && s.out.ok(); v = static_cast<VariableNode*>(v->next)) {
+            Object* o = v->object;
+            if (!s.type(o)) return false;  // it could not be made again
+            s.out.i32(o->isref);
+            if (o->isref)
+                s.position(o->referent);
+            else
+                s.out.state(o);
+        }
+    }
+    return true;
+}
+bool restorevariables(slotrestore& r) {
+    if (r.p->generalloaded) readgeneralfile(r.p, true);
+    for (size_t fi = r.firstsaved; fi < r.frames.size(); ++fi) {
+        appender<VariableNode> add(r.frames[fi]->variables);
+        uint32_t count;
+        if (!r.in.u32(count)) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint16_t type;
+            int32_t isref;
+            if (!r.in.u16(type) || !r.in.i32(isref)) return false;
+            Object* o = r.make(type);
+            if (!o) return false;
+            add.add(new VariableNode(o));
+            r.variables[fi].push_back(o);
+            o->isref = isref;
+            if (isref) {
+                uint16_t frame;
+                int32_t var;
+                if (!r.position(frame, var)) return false;
+                if (frame == 65535) continue;
+                if (Object* target = r.variableat(frame, var)) {
+                    if (!o->bind(target)) return false;  // it would denote itself
+                } else {
+                    // Declared later: bound once every variable exists.
+                    r.p->addunresolved(&o->referent, frame, var);
+                }
+            } else if (!r.state(o)) {
+                return false;
+            }
+        }
+    }
+    r.settle();
+    return !hasreferencecycle(r.p);
+}
+
+// The argument stack, bottom first: 16-bit count; each: 32-bit kind; kind 2:
+// the variable's position; other kinds: 16-bit type number and the state
+// record.
+bool savestack(slotsave& s) {
+    StackNode* stack = s.p->stuck ? *s.p->stuck : nullptr;
+    s.out.count16(lengthof(stack));
+    for (StackNode* n = stack; n && s.out.ok(); n = static_cast<StackNode*>(n->next)) {
+        s.out.i32(n->kind);
+        if (n->kind == stackvariable) {
+            s.position(n->object);
+        } else {
+            if (!s.type(n->object)) return false;
+            s.out.state(n->object);
+        }
+    }
+    return true;
+}
+bool restorestack(slotrestore& r) {
+    uint16_t nstack;
+    if (!r.in.u16(nstack)) return false;
+    if (!r.p->stuck) return false;
+    appender<StackNode> add(*r.p->stuck);
+    for (int i = 0; i < nstack; ++i) {
+        int32_t kind;
+        if (!r.in.i32(kind)) return false;
+        Object* o;
+        if (kind == stackvariable) {
+            uint16_t frame;
+            int32_t var;
+            if (!r.position(frame, var)) return false;
+            o = r.variableat(frame, var);
+            if (!o) return false;
+        } else {
+            uint16_t type;
+            if (!r.in.u16(type)) return false;
+            o = r.make(type);
+            if (!o) return false;
+            if (!r.state(o)) {
+                delete o;
+                return false;
+            }
+        }
+        add.add(new StackNode(o, kind));
+    }
+    // What the stack's objects asked to be bound is bound now too: no entry
+    // may stay behind for a later restore to write through.
+    r.settle();
+    return true;
+}
+
+// Object records in Process::objects order: 16-bit count; each: the
+// object's position; below 2.2 also the four handler slots, each a 16-bit
+// module index (65535 empty), 32-bit address, 32-bit value and 16-bit frame
+// index.
+bool saveobjects(slotsave& s) {
+    s.out.count16(lengthof(s.p->objects));
+    for (ObjectRecord* r = s.p->objects; r; r = static_cast<ObjectRecord*>(r->next)) {
+        s.position(r->object);
+        if (s.newstyle) continue;
+        for (const HandlerSlot& h : r->slots) {
+            s.out.u16(s.p->moduleindex(h.module));
+            s.out.u32(h.address);
+            s.out.i32(h.value);
+            s.out.u16(s.p->frameindex(h.frame));
+        }
+    }
+    return true;
+}
+bool restoreobjects(slotrestore& r) {
+    Process* p = r.p;
+    // The records in saved order (plug-ins find objects by their record's
+    // position); records that objects already have are reused.
+    uint16_t nrecords;
+    if (!r.in.u16(nrecords)) return false;
+    std::unordered_map<Object*, ObjectRecord*> existing;
+    for (ObjectRecord* o = p->objects; o; o = static_cast<ObjectRecord*>(o->next)) existing.emplace(o->object, o);
+    // The records placed so far go back in front of the others also when
+    // the file breaks off in the middle.
+    struct merge {
+        Process* p;
+        ObjectRecord* rebuilt = nullptr;
+        ~merge() {
+            if (!rebuilt) return;
+            if (p->objects) rebuilt->last()->next = p->objects;
+            p->objects = rebuilt;
+        }
+    } placedrecords{p};
+    appender<ObjectRecord> add(placedrecords.rebuilt);
+    std::unordered_set<Object*> placed;
+    for (int i = 0; i < nrecords; ++i) {
+        uint16_t frame;
+        int32_t var;
+        if (!r.position(frame, var)) return false;
+        HandlerSlot slots[4];
+        if (!r.newstyle) {
+            for (HandlerSlot& h : slots) {
+                uint16_t module, hframe;
+                uint32_t address;
+                int32_t value;
+                if (!r.in.u16(module) || !r.in.u32(address) || !r.in.i32(value) || !r.in.u16(hframe)) return false;
+                if (ModuleRecord* m = r.moduleat(module)) {
+                    h.module = m;
+                    h.address = address;
+                }
+                h.value = value;
+                h.frame = r.frameat(hframe);
+            }
+        }
+        Object* o = r.variableat(frame, var);
+        if (!o) continue;
+        // Only a displayable object may have a record: hit tests and
+        // plug-ins use it as an Image.
+        if (!p->isdisplayable(o)) return false;
+        if (!placed.insert(o).second) continue;
+        ObjectRecord* rec;
+        if (auto at = existing.find(o); at != existing.end()) {
+            rec = at->second;
+            existing.erase(at);
+            unlink(p->objects, rec);
+        } else {
+            rec = new ObjectRecord(static_cast<Image*>(o));
+            r.created.insert(rec);
+        }
+        if (!r.newstyle)
+            for (int k = 0; k < 4; ++k) rec->slots[k] = slots[k];
+        add.add(rec);
+    }
+    return true;
+}
+
+// The display list in drawing order: 16-bit count; each: the object's
+// position, 32-bit visible flag, 32-bit param.
+bool savedisplay(slotsave& s) {
+    s.out.count16(lengthof(s.p->display));
+    for (DisplayEntry* d = s.p->display; d; d = static_cast<DisplayEntry*>(d->next)) {
+        s.position(d->object);
+        s.out.i32(d->visible);
+        s.out.i32(d->param);
+    }
+    return true;
+}
+bool restoredisplay(slotrestore& r) {
+    uint16_t ndisplay;
+    if (!r.in.u16(ndisplay)) return false;
+    appender<DisplayEntry> add(r.p->display);
+    std::unordered_set<Object*> shown;
+    for (int i = 0; i < ndisplay; ++i) {
+        uint16_t frame;
+        int32_t var;
+        int32_t visible, param;
+        if (!r.position(frame, var) || !r.in.i32(visible) || !r.in.i32(param)) return false;
+        Object* o = r.variableat(frame, var);
+        if (!o) continue;
+        // The render pass and the hit tests use every entry as an Image.
+        if (!r.p->isdisplayable(o)) return false;
+        // One entry per object, as the display list keeps it.
+        if (!shown.insert(o).second) continue;
+        add.add(new DisplayEntry(static_cast<Image*>(o), visible, param));
+    }
+    return true;
+}
+
+// The order of the sections in a slot file, for both directions.
+enum sectionversions { allversions, below22, from22 };
+struct slotsection {
+    bool (*save)(slotsave&);
+    bool (*restore)(slotrestore&);
+    sectionversions versions;
+    bool in(bool newstyle) const { return versions == allversions || (versions == from22) == newstyle; }
+};
+constexpr slotsection slotsections[] = {
+    {savehead, restorehead, allversions},
+    {savemodules, restoremodules, allversions},
+    {savecalls, restorecalls, allversions},
+    {saveevents, restoreevents, below22},
+    {savevariables, restorevariables, allversions},
+    {savestack, restorestack, allversions},
+    {saveobjects, restoreobjects, allversions},
+    {savedisplay, restoredisplay, allversions},
+    {saveevents, restoreevents, from22},
+};
+
 }  // namespace
 
 int Process::save(int slot) {
     std::string path = slotpath(basedir, slot);
-    auto failed = [] {
+    plat::atomicwriter w;
+    bool ok = !path.empty() && w.open(path);
+    if (ok) {
+        slotout out(w);
+        slotsave s{this, out, version >= 2.2};
+        for (const slotsection& section : slotsections)
+            if (ok && section.in(s.newstyle)) ok = section.save(s);
+        // The slot file is replaced only once all of it has been written.
+        ok = ok && out.flush() && w.commit();
+    }
+    if (!ok) {
         plat::messagebox(textsavefailed, captionsave);
         return 0;
-    };
-    if (path.empty()) return failed();
-    plat::atomicwriter w;
-    if (!w.open(path)) return failed();
-    slotout out(w);
-    const bool newstyle = version >= 2.2;
-
-    out.u32(static_cast<uint32_t>(std::time(nullptr)));
-    size_t nframes = lengthof(frames);
-    out.count16(nframes ? nframes - 1 : 0);
-
-    out.count16(lengthof(modules));
-    for (ModuleRecord* m = modules; m; m = static_cast<ModuleRecord*>(m->next)) {
-        size_t len = m->name ? std::strlen(m->name) : 0;
-        // The length is 8 bits: a longer name could not be read back.
-        if (len > 255) return failed();
-        out.u8(static_cast<uint8_t>(len));
-        for (size_t i = 0; i < len; ++i) out.u8(static_cast<uint8_t>(~static_cast<uint8_t>(m->name[i])));
-        out.u16(frameindex(m->frame));
     }
-
-    out.count16(lengthof(callstack));
-    for (CallFrame* c = callstack; c; c = static_cast<CallFrame*>(c->next)) {
-        out.i32(c->waiting);
-        out.u16(moduleindex(c->module));
-        out.u32(c->pc);
-    }
-
-    if (!newstyle) {
-        out.count16(lengthof(events));
-        for (EventEntry* e = events; e; e = static_cast<EventEntry*>(e->next)) {
-            out.u16(e->kind);
-            out.u16(moduleindex(e->module));
-            out.u32(e->address);
-        }
-    }
-
-    for (VariableFrame* f = frames ? static_cast<VariableFrame*>(frames->next) : nullptr; f && out.ok();
-         f = static_cast<VariableFrame*>(f->next)) {
-        out.u32(static_cast<uint32_t>(lengthof(f->variables)));
-        for (VariableNode* v = f->variables; v && out.ok(); v = static_cast<VariableNode*>(v->next)) {
-            Object* o = v->object;
-            uint16_t type = o ? typeindex(o->typename_) : 65535;
-            if (type == 65535) return failed();  // it could not be made again
-            out.u16(type);
-            out.i32(o->isref);
-            if (o->isref)
-                position(this, out, o->referent);
-            else
-                out.state(o);
-        }
-    }
-
-    StackNode* stack = stuck ? *stuck : nullptr;
-    out.count16(lengthof(stack));
-    for (StackNode* n = stack; n && out.ok(); n = static_cast<StackNode*>(n->next)) {
-        out.i32(n->kind);
-        if (n->kind == stackvariable) {
-            position(this, out, n->object);
-        } else {
-            uint16_t type = n->object ? typeindex(n->object->typename_) : 65535;
-            if (type == 65535) return failed();
-            out.u16(type);
-            out.state(n->object);
-        }
-    }
-
-    out.count16(lengthof(objects));
-    for (ObjectRecord* r = objects; r; r = static_cast<ObjectRecord*>(r->next)) {
-        position(this, out, r->object);
-        if (!newstyle) {
-            for (const HandlerSlot& h : r->slots) {
-                out.u16(moduleindex(h.module));
-                out.u32(h.address);
-                out.i32(h.value);
-                out.u16(frameindex(h.frame));
-            }
-        }
-    }
-
-    out.count16(lengthof(display));
-    for (DisplayEntry* d = display; d; d = static_cast<DisplayEntry*>(d->next)) {
-        position(this, out, d->object);
-        out.i32(d->visible);
-        out.i32(d->param);
-    }
-
-    if (newstyle) {
-        out.count16(lengthof(events));
-        for (EventEntry* e = events; e && out.ok(); e = static_cast<EventEntry*>(e->next)) {
-            PluginRecord* owner = pluginof(this, e->owner);
-            if (!owner) return failed();
-            out.u16(e->kind);
-            out.u16(moduleindex(e->module));
-            out.u32(e->address);
-            out.i32(e->polledfirst);
-            out.raw(owner->name, sizeof owner->name);
-            if (saveeventdataproc save = findsaveeventdata(e->owner)) {
-                if (!out.flush() || !save(out.handle(), e)) return failed();
-            }
-        }
-    }
-
-    // The slot file is replaced only once all of it has been written.
-    if (!out.flush() || !w.commit()) return failed();
     return 1;
 }
 
@@ -256,391 +693,15 @@ void Process::deletesaves() {
     if (plat::fileexists(general)) plat::deletefile(general);
 }
 
-namespace {
-
-// Takes node out of the list without deleting it.
-template <class T>
-void unlink(T*& head, T* node) {
-    if (head == node) {
-        head = static_cast<T*>(node->next);
-    } else {
-        for (T* p = head; p; p = static_cast<T*>(p->next)) {
-            if (p->next == node) {
-                p->next = node->next;
-                break;
-            }
-        }
-    }
-    node->next = nullptr;
-}
-
-// True when following referents from some variable comes back to where it
-// started: such a reference would never resolve.
-bool hasreferencecycle(Process* p) {
-    std::unordered_map<Object*, int> state;  // 1 on the current walk, 2 done
-    std::vector<Object*> walk;
-    for (VariableFrame* f = p->frames; f; f = static_cast<VariableFrame*>(f->next)) {
-        for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next)) {
-            walk.clear();
-            Object* o = v->object;
-            while (o && state[o] == 0) {
-                state[o] = 1;
-                walk.push_back(o);
-                o = o->referent;
-            }
-            if (o && state[o] == 1) return true;
-            for (Object* w : walk) state[w] = 2;
-        }
-    }
-    return false;
-}
-
-// Appends to a list through a kept tail, so that a long list is built in
-// one pass.
-template <class T>
-class appender {
-public:
-    explicit appender(T*& head) : head_(head), tail_(head ? static_cast<T*>(head->last()) : nullptr) {}
-    void add(T* node) {
-        if (tail_)
-            tail_->next = node;
-        else
-            head_ = node;
-        tail_ = node;
-    }
-
-private:
-    T*& head_;
-    T* tail_;
-};
-
-// The restore, step by step; every read is bounded by the file's end, and
-// every lookup by position goes through tables built on the way, so that
-// no file, however long, costs more than a pass over it.
-class restorer {
-public:
-    restorer(Process* p, const uint8_t* data, size_t size) : p_(p), in_(data, size), end_(in_.limit()) {}
-
-    int run();
-    const char* message = textloadfailed;
-    // Records made here (not reused), compared by address only.
-    std::unordered_set<ObjectRecord*> created;
-
-private:
-    Process* p_;
-    ByteReader in_;
-    const uint8_t* end_;
-    std::vector<ModuleRecord*> modules_;              // by saved index
-    std::vector<VariableFrame*> frames_;               // by index in the frame list
-    std::vector<std::vector<Object*>> variables_;      // by frame, then variable
-
-    ModuleRecord* moduleat(uint16_t index) { return index < modules_.size() ? modules_[index] : nullptr; }
-    VariableFrame* frameat(uint16_t index) { return index < frames_.size() ? frames_[index] : nullptr; }
-    Object* variableat(uint16_t frame, int32_t var) {
-        if (frame >= variables_.size() || var < 0 || static_cast<size_t>(var) >= variables_[frame].size())
-            return nullptr;
-        return variables_[frame][var];
-    }
-    bool position(uint16_t& frame, int32_t& var) { return in_.u16(frame) && in_.i32(var); }
-    // The fix-ups: every reference that a record named before its variable
-    // existed is bound (or left unbound when the variable never came).
-    void settle() {
-        for (UnresolvedRef* u = p_->unresolved; u; u = static_cast<UnresolvedRef*>(u->next))
-            if (u->target) *u->target = variableat(u->frame, u->variable);
-        jz3listdeleteall(p_->unresolved);
-    }
-    // An object reads its own record; the reader goes on after it.
-    bool state(Object* o) {
-        const uint8_t* at = in_.pos();
-        const uint8_t* next = o->loadstate(at, end_);
-        if (!next || next < at || next > end_) return false;
-        in_ = ByteReader(next, end_);
-        return true;
-    }
-    Object* make(uint16_t type) {
-        auto* t = p_->types ? static_cast<UsedTypeNode*>(p_->types->nth(type)) : nullptr;
-        if (!t || !t->entry) return nullptr;
-        return createobjectbyname(t->entry->typename_);
-    }
-};
-
-int restorer::run() {
-    Process* p = p_;
-    const bool newstyle = p->version >= 2.2;
-    // The globals' frame stays through the load; the saved frames follow it.
-    if (!p->frames) return 0;
-
-    uint32_t time;
-    uint16_t nframes;
-    if (!in_.u32(time) || !in_.u16(nframes)) return 0;
-    // Every saved frame has at least its variable count in the file.
-    if (size_t(nframes) * 4 > in_.left()) return 0;
-    for (VariableFrame* f = p->frames; f; f = static_cast<VariableFrame*>(f->next)) {
-        frames_.push_back(f);
-        variables_.emplace_back();
-        for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next))
-            variables_.back().push_back(v->object);
-    }
-    const size_t firstsaved = frames_.size();
-    {
-        appender<VariableFrame> add(p->frames);
-        for (int i = 0; i < nframes; ++i) {
-            auto* f = new VariableFrame;
-            add.add(f);
-            frames_.push_back(f);
-            variables_.emplace_back();
-        }
-    }
-
-    uint16_t nmodules;
-    if (!in_.u16(nmodules)) return 0;
-    for (int i = 0; i < nmodules; ++i) {
-        uint8_t len;
-        std::string name;
-        uint16_t frame;
-        if (!in_.u8(len) || !in_.text(name, len) || !in_.u16(frame)) return 0;
-        for (char& c : name) c = static_cast<char>(~static_cast<uint8_t>(c));
-        name.resize(std::strlen(name.c_str()));
-        // A module that cannot be opened would shift every later module
-        // index: the calls would run the wrong code.
-        ModuleRecord* m = p->openmodule(name.c_str(), frame == 65535 ? nullptr : frameat(frame), 0);
-        if (!m) return 0;
-        modules_.push_back(m);
-    }
-
-    uint16_t ncalls;
-    if (!in_.u16(ncalls)) return 0;
-    {
-        appender<CallFrame> add(p->callstack);
-        for (int i = 0; i < ncalls; ++i) {
-            int32_t waiting;
-            uint16_t module;
-            uint32_t pc;
-            if (!in_.i32(waiting) || !in_.u16(module) || !in_.u32(pc)) return 0;
-            ModuleRecord* m = moduleat(module);
-            if (!m) return 0;  // a call without code cannot go on
-            add.add(new CallFrame(m, pc, waiting));
-        }
-    }
-
-    if (!newstyle) {
-        uint16_t nevents;
-        if (!in_.u16(nevents)) return 0;
-        appender<EventEntry> add(p->events);
-        for (int i = 0; i < nevents; ++i) {
-            uint16_t kind, module;
-            uint32_t address;
-            if (!in_.u16(kind) || !in_.u16(module) || !in_.u32(address)) return 0;
-            ModuleRecord* m = moduleat(module);
-            if (!m) continue;  // no code to run it in
-            auto* e = new EventEntry;
-            e->kind = kind;
-            e->module = m;
-            e->address = address;
-            add.add(e);
-        }
-    }
-
-    if (p->generalloaded) readgeneralfile(p, true);
-
-    for (size_t fi = firstsaved; fi < frames_.size(); ++fi) {
-        VariableFrame* f = frames_[fi];
-        appender<VariableNode> add(f->variables);
-        uint32_t count;
-        if (!in_.u32(count)) return 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            uint16_t type;
-            int32_t isref;
-            if (!in_.u16(type) || !in_.i32(isref)) return 0;
-            Object* o = make(type);
-            if (!o) return 0;
-            add.add(new VariableNode(o));
-            variables_[fi].push_back(o);
-            o->isref = isref;
-            if (isref) {
-                uint16_t frame;
-                int32_t var;
-                if (!position(frame, var)) return 0;
-                if (frame == 65535) continue;
-                if (Object* target = variableat(frame, var)) {
-                    if (!o->bind(target)) return 0;  // it would denote itself
-                } else {
-                    // Declared later: bound once every variable exists.
-                    p->addunresolved(&o->referent, frame, var);
-                }
-            } else if (!state(o)) {
-                return 0;
-            }
-        }
-    }
-
-    settle();
-    if (hasreferencecycle(p)) return 0;
-
-    uint16_t nstack;
-    if (!in_.u16(nstack)) return 0;
-    if (!p->stuck) return 0;
-    {
-        appender<StackNode> add(*p->stuck);
-        for (int i = 0; i < nstack; ++i) {
-            int32_t kind;
-            if (!in_.i32(kind)) return 0;
-            Object* o;
-            if (kind == stackvariable) {
-                uint16_t frame;
-                int32_t var;
-                if (!position(frame, var)) return 0;
-                o = variableat(frame, var);
-                if (!o) return 0;
-            } else {
-                uint16_t type;
-                if (!in_.u16(type)) return 0;
-                o = make(type);
-                if (!o) return 0;
-                if (!state(o)) {
-                    delete o;
-                    return 0;
-                }
-            }
-            add.add(new StackNode(o, kind));
-        }
-    }
-    // What the stack's objects asked to be bound is bound now too: no entry
-    // may stay behind for a later restore to write through.
-    settle();
-
-    // The object records in saved order (plug-ins find objects by their
-    // record's position); records that objects already have are reused.
-    uint16_t nrecords;
-    if (!in_.u16(nrecords)) return 0;
-    std::unordered_map<Object*, ObjectRecord*> existing;
-    for (ObjectRecord* r = p->objects; r; r = static_cast<ObjectRecord*>(r->next)) existing.emplace(r->object, r);
-    {
-        // The records placed so far go back in front of the others also
-        // when the file breaks off in the middle.
-        struct merge {
-            Process* p;
-            ObjectRecord* rebuilt = nullptr;
-            ~merge() {
-                if (!rebuilt) return;
-                if (p->objects) rebuilt->last()->next = p->objects;
-                p->objects = rebuilt;
-            }
-        } placedrecords{p};
-        appender<ObjectRecord> add(placedrecords.rebuilt);
-        std::unordered_set<Object*> placed;
-        for (int i = 0; i < nrecords; ++i) {
-            uint16_t frame;
-            int32_t var;
-            if (!position(frame, var)) return 0;
-            HandlerSlot slots[4];
-            if (!newstyle) {
-                for (HandlerSlot& h : slots) {
-                    uint16_t module, hframe;
-                    uint32_t address;
-                    int32_t value;
-                    if (!in_.u16(module) || !in_.u32(address) || !in_.i32(value) || !in_.u16(hframe)) return 0;
-                    if (ModuleRecord* m = moduleat(module)) {
-                        h.module = m;
-                        h.address = address;
-                    }
-                    h.value = value;
-                    h.frame = frameat(hframe);
-                }
-            }
-            Object* o = variableat(frame, var);
-            if (!o) continue;
-            // Only a displayable object may have a record: hit tests and
-            // plug-ins use it as an Image.
-            if (!p->isdisplayable(o)) return 0;
-            if (!placed.insert(o).second) continue;
-            ObjectRecord* r;
-            if (auto at = existing.find(o); at != existing.end()) {
-                r = at->second;
-                existing.erase(at);
-                unlink(p->objects, r);
-            } else {
-                r = new ObjectRecord(static_cast<Image*>(o));
-                created.insert(r);
-            }
-            if (!newstyle)
-                for (int k = 0; k < 4; ++k) r->slots[k] = slots[k];
-            add.add(r);
-        }
-    }
-
-    uint16_t ndisplay;
-    if (!in_.u16(ndisplay)) return 0;
-    {
-        appender<DisplayEntry> add(p->display);
-        std::unordered_set<Object*> shown;
-        for (int i = 0; i < ndisplay; ++i) {
-            uint16_t frame;
-            int32_t var;
-            int32_t visible, param;
-            if (!position(frame, var) || !in_.i32(visible) || !in_.i32(param)) return 0;
-            Object* o = variableat(frame, var);
-            if (!o) continue;
-            // The render pass and the hit tests use every entry as an Image.
-            if (!p->isdisplayable(o)) return 0;
-            // One entry per object, as the display list keeps it.
-            if (!shown.insert(o).second) continue;
-            add.add(new DisplayEntry(static_cast<Image*>(o), visible, param));
-        }
-    }
-
-    if (newstyle) {
-        uint16_t nevents;
-        if (!in_.u16(nevents)) return 0;
-        appender<EventEntry> add(p->events);
-        for (int i = 0; i < nevents; ++i) {
-            uint16_t kind, module;
-            uint32_t address;
-            int32_t polledfirst;
-            char name[256];
-            if (!in_.u16(kind) || !in_.u16(module) || !in_.u32(address) || !in_.i32(polledfirst) ||
-                !in_.bytes(name, sizeof name))
-                return 0;
-            PluginRecord* owner = nullptr;
-            for (PluginRecord* r = p->plugins ? *p->plugins : nullptr; r && !owner;
-                 r = static_cast<PluginRecord*>(r->next))
-                if (strncmp(r->name, name, sizeof name) == 0) owner = r;
-            if (!owner) {
-                message = textpluginmissing;
-                return 0;
-            }
-            auto* e = new EventEntry;
-            e->owner = owner->module;
-            e->kind = kind;
-            e->module = moduleat(module);
-            e->address = address;
-            e->polledfirst = polledfirst;
-            if (loadeventdataproc load = findloadeventdata(owner->module)) {
-                const uint8_t* at = in_.pos();
-                int32_t used = load(at, end_, e);
-                if (used < 0 || static_cast<size_t>(used) > in_.left()) {
-                    delete e;
-                    return 0;
-                }
-                in_.skip(static_cast<size_t>(used));
-            }
-            // An entry whose module is gone has no code to run its handler.
-            if (!e->module) {
-                delete e;
-                continue;
-            }
-            add.add(e);
-        }
-    }
-    settle();
-    return 1;
-}
-
-}  // namespace
-
 int Process::restore(const uint8_t* data, size_t size) {
-    restorer r(this, data, size);
-    if (r.run()) return 1;
+    slotrestore r(this, data, size);
+    bool ok = true;
+    for (const slotsection& section : slotsections)
+        if (ok && section.in(r.newstyle)) ok = section.restore(r);
+    if (ok) {
+        r.settle();
+        return 1;
+    }
     // A half-rebuilt app must not run: everything restored so far goes and
     // the app ends.
     plat::messagebox(r.message, captionsave);
