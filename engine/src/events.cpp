@@ -145,7 +145,7 @@ int Process::unloadmodule(CallFrame* call, VariableFrame* frame) {
     if (!oncallstack) return 0;
     // Popping "every frame after" a frame that is not in the list would pop
     // them all, general's globals included.
-    if (frameindex(frame) == 65535) return 0;
+    if (frameindex(frame) == notfound) return 0;
 
     ModuleRecord* m = call->module;
     // Cut the call stack before call: call and every later one go.
@@ -162,10 +162,10 @@ int Process::unloadmodule(CallFrame* call, VariableFrame* frame) {
 int Process::isframelive(VariableFrame* frame) {
     if (!lockedframes) return 1;
     uint16_t at = frameindex(frame);
-    if (at == 65535) return 0;
+    if (at == notfound) return 0;
     for (LockedFrameNode* l = lockedframes; l; l = static_cast<LockedFrameNode*>(l->next)) {
         uint16_t locked = frameindex(l->frame);
-        if (locked != 65535 && at < locked) return 0;
+        if (locked != notfound && at < locked) return 0;
     }
     return 1;
 }

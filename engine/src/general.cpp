@@ -12,9 +12,9 @@ std::string generalpath(const char* basedir) { return std::string(basedir ? base
 
 uint16_t Process::typeindex(const char* typename_) {
     uint32_t i = 0;
-    for (UsedTypeNode* t = types; t && i < 65535; t = static_cast<UsedTypeNode*>(t->next), ++i)
+    for (UsedTypeNode* t = types; t && i < notfound; t = static_cast<UsedTypeNode*>(t->next), ++i)
         if (t->entry && sametypename(t->entry->typename_, typename_)) return static_cast<uint16_t>(i);
-    return 65535;
+    return notfound;
 }
 
 int Process::isglobal(Object* object) {
@@ -47,10 +47,10 @@ int Process::flushgeneral() {
         puti32(rec, count);
         ok = w.write(rec.data(), rec.size()) != 0;
         for (VariableNode* v = frames->variables; ok && v; v = static_cast<VariableNode*>(v->next)) {
-            uint16_t type = v->object ? typeindex(v->object->typename_) : 65535;
+            uint16_t type = v->object ? typeindex(v->object->typename_) : notfound;
             // A global that could not be read back would make the whole file
             // useless at the next start.
-            if (type == 65535) {
+            if (type == notfound) {
                 ok = false;
                 break;
             }

@@ -81,10 +81,7 @@ struct Instruction {
     uint32_t textlength;
 };
 
-// Operand layout of an opcode.
-enum Layout : uint8_t { lnone, lbyte, lfloat, lvar, lstring, lvarvar, lvarfloat, lvarstring, lvarbyte, lcount };
-
-constexpr Layout layoutof(uint8_t op) {
+constexpr Layout layoutfor(uint8_t op) {
     switch (op) {
     case opdeclare: case opdeclareref: case opcallfunction: return lbyte;
     case oppushvar: case oppushcopy: case oppop: case oppop2: return lvar;
@@ -98,16 +95,16 @@ constexpr Layout layoutof(uint8_t op) {
     }
     // The arithmetic, comparison and logic pairs: the first opcode of each
     // pair takes a second variable, the second a float.
-    if (op >= opadd && op <= oprem2) return ((op - opadd) & 1) ? lvarfloat : lvarvar;
-    if (op >= opeq && op <= ople2) return ((op - opeq) & 1) ? lvarfloat : lvarvar;
-    if (op >= opand && op <= opor2) return ((op - opand) & 1) ? lvarfloat : lvarvar;
+    if (op >= opadd && op <= opremf) return ((op - opadd) & 1) ? lvarfloat : lvarvar;
+    if (op >= opeq && op <= oplef) return ((op - opeq) & 1) ? lvarfloat : lvarvar;
+    if (op >= opand && op <= oporf) return ((op - opand) & 1) ? lvarfloat : lvarvar;
     return lnone;
 }
 
 struct LayoutTable {
     Layout v[256];
     constexpr LayoutTable() : v{} {
-        for (int i = 0; i < 256; ++i) v[i] = layoutof(static_cast<uint8_t>(i));
+        for (int i = 0; i < 256; ++i) v[i] = layoutfor(static_cast<uint8_t>(i));
     }
 };
 constexpr LayoutTable layouts;
@@ -218,9 +215,9 @@ struct Frames {
     }
     VariableFrame* select(ModuleRecord* module, uint8_t selector) {
         switch (selector) {
-        case 255: return process->frames;
-        case 254: return process->frames ? static_cast<VariableFrame*>(process->frames->next) : nullptr;
-        case 253: return module->frame;
+        case selectglobals: return process->frames;
+        case selectmain: return process->frames ? static_cast<VariableFrame*>(process->frames->next) : nullptr;
+        case selectmodule: return module->frame;
         default: break;
         }
         if (count < 0) learn();
@@ -240,7 +237,7 @@ struct Frames {
 
 [[gnu::always_inline]] inline Object* variableof(Frames& frames, ModuleRecord* module, VarRef v,
                                                 VariableFrame** where = nullptr) {
-    VariableFrame* f = v.selector == 253 ? module->frame : frames.select(module, v.selector);
+    VariableFrame* f = v.selector == selectmodule ? module->frame : frames.select(module, v.selector);
     if (where) *where = f;
     if (!f) return nullptr;
     jz3ListNode* n = f->variables;
@@ -255,7 +252,7 @@ struct Frames {
 // common case of no reference).
 inline Object* resolved(Object* o) { return o->referent ? o->resolve() : o; }
 
-float truth(bool b) { return b ? 1.0f : 0.0f; }
+constexpr float truth(bool b) { return b ? 1.0f : 0.0f; }
 
 // Remainder of the integer division of the truncated values, with the
 // dividend's sign.  A divisor of 0 and the one quotient that does not fit
@@ -333,7 +330,149 @@ bool ismaincall(Process* p, ModuleRecord* m, CallFrame* call) {
 // What the end handling asks of the run loop.
 enum : int { endfailed = 0, enddone = 1, endgoon = 2 };
 
+// An instruction of the arithmetic, comparison and logic family.
+using FamilyOp = float (*)(float, float);
+constexpr float add(float a, float b) { return a + b; }
+constexpr float subtract(float a, float b) { return a - b; }
+constexpr float multiply(float a, float b) { return a * b; }
+constexpr float divide(float a, float b) { return a / b; }
+constexpr float equal(float a, float b) { return truth(a == b); }
+constexpr float unequal(float a, float b) { return truth(a != b); }
+constexpr float greater(float a, float b) { return truth(a > b); }
+constexpr float less(float a, float b) { return truth(a < b); }
+constexpr float notless(float a, float b) { return truth(a >= b); }
+constexpr float notgreater(float a, float b) { return truth(a <= b); }
+float both(float a, float b) { return truth(ftoi(a) != 0 && ftoi(b) != 0); }
+float either(float a, float b) { return truth(ftoi(a) != 0 || ftoi(b) != 0); }
+
+// The state of one run of a module's code: the current call, what the run
+// knows of the frames and types, and the steps the instructions share.
+class RunState {
+public:
+    RunState(ModuleRecord* module, Process* p, ActiveRun& me)
+        : module(module), p(p), me(me), cf(p->currentcall()), frames{p} {
+        clear = !(p->exitflag || p->oldmodules || p->unloading || cf->waiting || p->yield);
+    }
+
+    ModuleRecord* const module;
+    Process* const p;
+    ActiveRun& me;
+    CallFrame* cf;
+    Frames frames;
+    NumberName number;
+    Maker numbers{"Number"}, strings{"String"};
+    // No stop flag is set and the call does not wait, as of the last check
+    // (a run may start on a waiting call; it then stops after one
+    // instruction).
+    bool clear;
+
+    // Enters a call or a return through one of the places that would run
+    // the interpreter for a call this run goes on with itself.
+    template <class F>
+    int handover(F&& enter) {
+        me.handing = 1;
+        me.entered = 0;
+        me.resumed = 0;
+        int r = enter();
+        me.handing = 0;
+        return r;
+    }
+
+    // The end of the current call's code.
+    int endhandling() {
+        if (p->unloading) return enddone;
+        if (module->isgeneral && p->callstack == cf) {
+            // General's own code has ended: the persistent globals are read
+            // and main starts.  General's call stays first on the stack.
+            if (!p->readgeneral()) return endfailed;
+            ModuleRecord* main = p->openmodule("main", nullptr, 1);
+            if (!main) return endfailed;
+            return p->runmodule(main) ? enddone : endfailed;
+        }
+        if (ismaincall(p, module, cf)) {
+            // Main's own code has ended: the app is over, as though it had
+            // called exit.
+            p->exit();
+            return enddone;
+        }
+        int r = handover([&] { return p->endcall(); });
+        if (me.resumed) {
+            me.resumed = 0;
+            return r ? endgoon : endfailed;
+        }
+        return r ? enddone : endfailed;
+    }
+
+    // End handling, then either the result of the run (0 or 1) or -1 when
+    // the caller's call goes on in this run.
+    int ending() {
+        int e = endhandling();
+        if (e != endgoon) return e;
+        cf = p->currentcall();
+        frames.forget();
+        if (p->exitflag || p->oldmodules) return 1;
+        if (!cf || p->unloading || cf->waiting || p->yield || cf->module != module) return 1;
+        clear = true;
+        return -1;
+    }
+
+    // The global check after an assignment-like instruction: a change of one
+    // of general's globals is persisted.  An object that a variable operand
+    // named in a frame other than frame 0, and that was not reached through
+    // a reference, is no global (every object is held by one variable), so
+    // the lookup among the globals is spared for it.
+    int persist(Object* changed, Object* named, VariableFrame* where) {
+        if (changed == named && where != p->frames) return 1;
+        return globalcheck(p, changed);
+    }
+
+    // The variable an operand names, or null.
+    Object* variable(VarRef v, VariableFrame** where = nullptr) { return variableof(frames, module, v, where); }
+
+    // An instruction of the arithmetic, comparison and logic family: each
+    // variable operand must be a Number, and so must what it resolves to.
+    // The result goes into what a resolves to.
+    int family(const Instruction& in, FamilyOp op) {
+        VariableFrame* where;
+        Object* a = variable(in.a, &where);
+        if (!a || !number.is(a)) return 0;
+        float bv = in.number;
+        if (layouts.v[in.op] == lvarvar) {
+            Object* b = variable(in.b);
+            Number* rb;
+            if (!b || !number.is(b) || !numberof(number, b, rb)) return 0;
+            bv = rb->value;
+        }
+        Number* ra;
+        if (!numberof(number, a, ra)) return 0;
+        ra->value = op(ra->value, bv);
+        return persist(ra, a, where);
+    }
+};
+
 }  // namespace
+
+namespace interp {
+
+Layout layoutof(uint8_t op) { return layouts.v[op]; }
+
+const char* operandkinds(Layout layout) {
+    switch (layout) {
+    case lnone: return "";
+    case lbyte: return "b";
+    case lfloat: return "f";
+    case lvar: return "v";
+    case lstring: return "s";
+    case lvarvar: return "vv";
+    case lvarfloat: return "vf";
+    case lvarstring: return "vs";
+    case lvarbyte: return "vb";
+    case lcount: break;
+    }
+    return "";
+}
+
+}  // namespace interp
 
 int ModuleRecord::run() {
     Process* p = process;
@@ -354,96 +493,17 @@ int ModuleRecord::run() {
         }
     }
 
-    CallFrame* cf = p->currentcall();
-    if (!cf || cf->module != this) return 1;
+    CallFrame* current = p->currentcall();
+    if (!current || current->module != this) return 1;
     if (p->calldepth >= maxcalldepth) return 0;
     RunGuard guard(this, p);
-    ActiveRun& me = guard.run;
-
+    RunState run(this, p, guard.run);
+    CallFrame*& cf = run.cf;
     const bool wide = p->version >= 2.4;
-    Frames frames{p};
-    NumberName number;
-    Maker numbers{"Number"}, strings{"String"};
-    // No stop flag is set and the call does not wait, as of the last check
-    // (a run may start on a waiting call; it then stops after one
-    // instruction).
-    bool clear = !(p->exitflag || p->oldmodules || p->unloading || cf->waiting || p->yield);
-
-    // The end of the current call's code.
-    auto endhandling = [&]() -> int {
-        if (p->unloading) return enddone;
-        if (isgeneral && p->callstack == cf) {
-            // General's own code has ended: the persistent globals are read
-            // and main starts.  General's call stays first on the stack.
-            if (!p->readgeneral()) return endfailed;
-            ModuleRecord* main = p->openmodule("main", nullptr, 1);
-            if (!main) return endfailed;
-            return p->runmodule(main) ? enddone : endfailed;
-        }
-        if (ismaincall(p, this, cf)) {
-            // Main's own code has ended: the app is over, as though it had
-            // called exit.
-            p->exit();
-            return enddone;
-        }
-        me.handing = 1;
-        me.entered = 0;
-        me.resumed = 0;
-        int r = p->endcall();
-        me.handing = 0;
-        if (me.resumed) {
-            me.resumed = 0;
-            return r ? endgoon : endfailed;
-        }
-        return r ? enddone : endfailed;
-    };
-
-    // End handling, then either the result of the run (0 or 1) or -1 when
-    // the caller's call goes on in this run.
-    auto ending = [&]() -> int {
-        int e = endhandling();
-        if (e != endgoon) return e;
-        cf = p->currentcall();
-        frames.forget();
-        if (p->exitflag || p->oldmodules) return 1;
-        if (!cf || p->unloading || cf->waiting || p->yield || cf->module != this) return 1;
-        clear = true;
-        return -1;
-    };
-
-    // The global check after an assignment-like instruction: a change of one
-    // of general's globals is persisted.  An object that a variable operand
-    // named in a frame other than frame 0, and that was not reached through
-    // a reference, is no global (every object is held by one variable), so
-    // the lookup among the globals is spared for it.
-    auto persist = [&](Object* changed, Object* named, VariableFrame* where) -> int {
-        if (changed == named && where != p->frames) return 1;
-        return globalcheck(p, changed);
-    };
-
-    // An instruction of the arithmetic, comparison and logic family: each
-    // variable operand must be a Number, and so must what it resolves to.
-    // The result goes into what a resolves to.
-    auto family = [&](const Instruction& in, auto op) -> int {
-        VariableFrame* where;
-        Object* a = variableof(frames, this, in.a, &where);
-        if (!a || !number.is(a)) return 0;
-        float bv = in.number;
-        if (layouts.v[in.op] == lvarvar) {
-            Object* b = variableof(frames, this, in.b);
-            Number* rb;
-            if (!b || !number.is(b) || !numberof(number, b, rb)) return 0;
-            bv = rb->value;
-        }
-        Number* ra;
-        if (!numberof(number, a, ra)) return 0;
-        ra->value = op(ra->value, bv);
-        return persist(ra, a, where);
-    };
 
     for (;;) {
         if (cf->pc >= size) {
-            int e = ending();
+            int e = run.ending();
             if (e >= 0) return e;
             continue;
         }
@@ -470,7 +530,7 @@ int ModuleRecord::run() {
         switch (in.op) {
         case opdeclare:
         case opdeclareref: {
-            VariableFrame* f = frames.last();
+            VariableFrame* f = run.frames.last();
             if (!f) return 0;
             Object* o = createobjectbyindex(in.byte);
             if (!o) return 0;
@@ -479,48 +539,48 @@ int ModuleRecord::run() {
             break;
         }
         case oppushvar: {
-            Object* v = variableof(frames, this, in.a);
+            Object* v = run.variable(in.a);
             if (!v) return 0;
             ok = push(v, stackvariable);
             break;
         }
         case oppushfloat:
-            ok = numbers.push(p, stacknumber, &in.number, nullptr);
+            ok = run.numbers.push(p, stacknumber, &in.number, nullptr);
             break;
         case oppushcopy: {
-            Object* v = variableof(frames, this, in.a);
+            Object* v = run.variable(in.a);
             if (!v) return 0;
-            ok = numbers.push(p, stacknumber, nullptr, resolved(v));
+            ok = run.numbers.push(p, stacknumber, nullptr, resolved(v));
             break;
         }
         case oppushstring: {
             std::string text = decodetext(in);
-            ok = strings.push(p, stackstring, text.c_str(), nullptr);
+            ok = run.strings.push(p, stackstring, text.c_str(), nullptr);
             break;
         }
         case oppop:
         case oppop2: {
             VariableFrame* where;
-            Object* v = variableof(frames, this, in.a, &where);
+            Object* v = run.variable(in.a, &where);
             if (!v || !pop(v)) return 0;
-            ok = persist(v, v, where);
+            ok = run.persist(v, v, where);
             break;
         }
         case oppushframe:
             p->pushframe();
-            frames.forget();
+            run.frames.forget();
             internal = true;
             break;
         case oppopframe:
         case oppopframe2:
             p->popframe();
-            frames.forget();
+            run.frames.forget();
             internal = true;
             break;
         case opassign: {
             VariableFrame* where;
-            Object* a = variableof(frames, this, in.a, &where);
-            Object* b = variableof(frames, this, in.b);
+            Object* a = run.variable(in.a, &where);
+            Object* b = run.variable(in.b);
             if (!a || !b) return 0;
             if (a->typename_ != b->typename_ &&
                 !sametypename(a->typename_ ? a->typename_ : "", b->typename_ ? b->typename_ : ""))
@@ -532,13 +592,13 @@ int ModuleRecord::run() {
             } else {
                 resolved(a)->assign(resolved(b));
             }
-            ok = persist(resolved(a), a, where);
+            ok = run.persist(resolved(a), a, where);
             break;
         }
         case opsetfloat:
         case opsetstring: {
             VariableFrame* where;
-            Object* v = variableof(frames, this, in.a, &where);
+            Object* v = run.variable(in.a, &where);
             if (!v) return 0;
             Object* r = v->resolve();
             if (in.op == opsetfloat) {
@@ -547,7 +607,7 @@ int ModuleRecord::run() {
                 std::string text = decodetext(in);
                 r->setvalue(text.c_str());
             }
-            ok = persist(r, v, where);
+            ok = run.persist(r, v, where);
             break;
         }
         case opjump:
@@ -556,8 +616,8 @@ int ModuleRecord::run() {
             break;
         case opjumpzero: {
             // The variable's own value, not followed through a reference.
-            Object* v = variableof(frames, this, in.a);
-            if (!v || !number.is(v)) return 0;
+            Object* v = run.variable(in.a);
+            if (!v || !run.number.is(v)) return 0;
             if (static_cast<Number*>(v)->value == 0.0f) cf->pc = ftou(in.number);
             internal = true;
             break;
@@ -571,11 +631,11 @@ int ModuleRecord::run() {
         }
         case opcallmethod: {
             VariableFrame* where;
-            Object* v = variableof(frames, this, in.a, &where);
+            Object* v = run.variable(in.a, &where);
             if (!v) return 0;
             Object* r = v->resolve();
             ok = r->callmethod(in.byte);
-            if (ok) ok = persist(r, v, where);
+            if (ok) ok = run.persist(r, v, where);
             switched = true;
             break;
         }
@@ -583,34 +643,28 @@ int ModuleRecord::run() {
         case opcallmain: {
             // Script calls nest as deep as maxcalldepth at most.
             if (callstackfull(p)) return 0;
-            me.handing = 1;
-            me.entered = 0;
-            me.resumed = 0;
             uint32_t target = ftou(in.number);
-            ok = in.op == opcall ? p->call(target) : p->callmain(target);
-            me.handing = 0;
-            me.resumed = 0;
+            ok = run.handover([&] { return in.op == opcall ? p->call(target) : p->callmain(target); });
+            run.me.resumed = 0;
             switched = true;
             break;
         }
         case opend:
         case opend2:
             break;
-        // The arithmetic, comparison and logic family: the first opcode of
-        // each pair takes a second variable, the second a float.
-        case 65: case 66: ok = family(in, [](float a, float b) { return a + b; }); break;
-        case 67: case 68: ok = family(in, [](float a, float b) { return a - b; }); break;
-        case 69: case 70: ok = family(in, [](float a, float b) { return a * b; }); break;
-        case 71: case 72: ok = family(in, [](float a, float b) { return a / b; }); break;
-        case 73: case 74: ok = family(in, intremainder); break;
-        case 80: case 81: ok = family(in, [](float a, float b) { return truth(a == b); }); break;
-        case 82: case 83: ok = family(in, [](float a, float b) { return truth(a != b); }); break;
-        case 84: case 85: ok = family(in, [](float a, float b) { return truth(a > b); }); break;
-        case 86: case 87: ok = family(in, [](float a, float b) { return truth(a < b); }); break;
-        case 88: case 89: ok = family(in, [](float a, float b) { return truth(a >= b); }); break;
-        case 90: case 91: ok = family(in, [](float a, float b) { return truth(a <= b); }); break;
-        case 96: case 97: ok = family(in, [](float a, float b) { return truth(ftoi(a) != 0 && ftoi(b) != 0); }); break;
-        case 98: case 99: ok = family(in, [](float a, float b) { return truth(ftoi(a) != 0 || ftoi(b) != 0); }); break;
+        case opadd: case opaddf: ok = run.family(in, add); break;
+        case opsub: case opsubf: ok = run.family(in, subtract); break;
+        case opmul: case opmulf: ok = run.family(in, multiply); break;
+        case opdiv: case opdivf: ok = run.family(in, divide); break;
+        case oprem: case opremf: ok = run.family(in, intremainder); break;
+        case opeq: case opeqf: ok = run.family(in, equal); break;
+        case opne: case opnef: ok = run.family(in, unequal); break;
+        case opgt: case opgtf: ok = run.family(in, greater); break;
+        case oplt: case opltf: ok = run.family(in, less); break;
+        case opge: case opgef: ok = run.family(in, notless); break;
+        case ople: case oplef: ok = run.family(in, notgreater); break;
+        case opand: case opandf: ok = run.family(in, both); break;
+        case opor: case oporf: ok = run.family(in, either); break;
         default:
             // Any other opcode is a one-byte instruction that does nothing.
             internal = true;
@@ -618,13 +672,13 @@ int ModuleRecord::run() {
         }
         if (!ok) return 0;
 
-        if (internal && clear) {
+        if (internal && run.clear) {
             // Nothing outside the interpreter ran, so the flags, the calls
             // and the wait are as the last check found them.
             if (cf->pc < size) continue;
         } else if (switched) {
             cf = p->currentcall();
-            frames.forget();
+            run.frames.forget();
         }
         if (p->exitflag || p->oldmodules) return 1;
         if (!cf) return 1;
@@ -632,11 +686,11 @@ int ModuleRecord::run() {
         if (!isend) {
             if (p->unloading || cf->waiting || p->yield) return 1;
             if (cf->module != this) return 1;
-            clear = true;
+            run.clear = true;
             if (cf->pc < size) continue;
         }
         // An end opcode, or the code has run out.
-        int e = ending();
+        int e = run.ending();
         if (e >= 0) return e;
     }
 }

@@ -7,7 +7,7 @@
 
 namespace interp {
 
-// Opcodes of compiled modules.
+// Opcodes of compiled modules, named as the assembler spells them.
 enum : uint8_t {
     opdeclare = 0,       // b t
     opdeclareref = 1,    // b t
@@ -23,12 +23,34 @@ enum : uint8_t {
     opassign = 48,       // v v
     opsetfloat = 49,     // v f
     opsetstring = 50,    // v s
-    opadd = 65,          // v v, then 66: v f, and so on in pairs up to 74
-    oprem2 = 74,
-    opeq = 80,           // v v, then 81: v f, and so on in pairs up to 91
-    ople2 = 91,
-    opand = 96,          // v v; 97 v f; 98 v v; 99 v f
-    opor2 = 99,
+    // The arithmetic, comparison and logic family: in each pair the first
+    // opcode takes a second variable (v v), the second a float (v f).
+    opadd = 65,
+    opaddf = 66,
+    opsub = 67,
+    opsubf = 68,
+    opmul = 69,
+    opmulf = 70,
+    opdiv = 71,
+    opdivf = 72,
+    oprem = 73,
+    opremf = 74,
+    opeq = 80,
+    opeqf = 81,
+    opne = 82,
+    opnef = 83,
+    opgt = 84,
+    opgtf = 85,
+    oplt = 86,
+    opltf = 87,
+    opge = 88,
+    opgef = 89,
+    ople = 90,
+    oplef = 91,
+    opand = 96,
+    opandf = 97,
+    opor = 98,
+    oporf = 99,
     opjump = 112,        // f
     opjumpzero = 113,    // v f
     opcallfunction = 128,  // b
@@ -38,6 +60,23 @@ enum : uint8_t {
     opend = 176,
     opend2 = 177,
 };
+
+// Frame selectors of a variable operand; any other value counts frames back
+// from the current one (0 is the current frame).
+enum : uint8_t {
+    selectmodule = 253,   // the running module's own frame
+    selectmain = 254,     // frame 1: once main runs, main's frame
+    selectglobals = 255,  // frame 0: general's globals
+};
+
+// Operand layout of an opcode: b byte, f float, v variable, s string.
+enum Layout : uint8_t { lnone, lbyte, lfloat, lvar, lstring, lvarvar, lvarfloat, lvarstring, lvarbyte, lcount };
+
+// The layout the interpreter decodes for each opcode (an opcode it does not
+// know is one byte long).
+Layout layoutof(uint8_t op);
+// The operand kinds of a layout in the assembler's letters ("vf", "b", ...).
+const char* operandkinds(Layout layout);
 
 // Messages of the loader and the interpreter.
 extern const char* const captionlanguage;   // "ソラン言語"

@@ -127,11 +127,11 @@ T* lastof(T* head) {
 }
 template <class T>
 uint16_t indexof(T* head, T* node) {
-    if (!node) return 65535;
+    if (!node) return notfound;
     uint32_t i = 0;
-    for (T* n = head; n && i < 65535; n = static_cast<T*>(n->next), ++i)
+    for (T* n = head; n && i < notfound; n = static_cast<T*>(n->next), ++i)
         if (n == node) return static_cast<uint16_t>(i);
-    return 65535;
+    return notfound;
 }
 }  // namespace
 
@@ -199,7 +199,7 @@ uint16_t Process::callframeindex(CallFrame* call) { return indexof(callstack, ca
 
 int Process::locate(Object* object, uint16_t* frame, int32_t* variable) {
     uint32_t fi = 0;
-    for (VariableFrame* f = frames; f && fi < 65535; f = static_cast<VariableFrame*>(f->next), ++fi) {
+    for (VariableFrame* f = frames; f && fi < notfound; f = static_cast<VariableFrame*>(f->next), ++fi) {
         int32_t vi = 0;
         for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next), ++vi) {
             if (v->object == object) {
@@ -209,7 +209,7 @@ int Process::locate(Object* object, uint16_t* frame, int32_t* variable) {
             }
         }
     }
-    if (frame) *frame = 65535;
+    if (frame) *frame = notfound;
     if (variable) *variable = -1;
     return 0;
 }

@@ -72,7 +72,7 @@ size_t lengthof(T* head) {
 }
 
 void position(Process* p, slotout& out, Object* o) {
-    uint16_t frame = 65535;
+    uint16_t frame = notfound;
     int32_t var = -1;
     if (o) p->locate(o, &frame, &var);
     out.u16(frame);
@@ -154,8 +154,8 @@ struct slotsave {
     // A type number that can be made again by the restore; false when the
     // object's type is not among the app's types.
     bool type(Object* o) {
-        uint16_t t = o ? p->typeindex(o->typename_) : 65535;
-        if (t == 65535) return false;
+        uint16_t t = o ? p->typeindex(o->typename_) : notfound;
+        if (t == notfound) return false;
         out.u16(t);
         return true;
     }
@@ -277,7 +277,7 @@ bool restoremodules(slotrestore& r) {
         name.resize(std::strlen(name.c_str()));
         // A module that cannot be opened would shift every later module
         // index: the calls would run the wrong code.
-        ModuleRecord* m = r.p->openmodule(name.c_str(), frame == 65535 ? nullptr : r.frameat(frame), 0);
+        ModuleRecord* m = r.p->openmodule(name.c_str(), frame == notfound ? nullptr : r.frameat(frame), 0);
         if (!m) return false;
         r.modules.push_back(m);
     }
@@ -418,7 +418,7 @@ bool restorevariables(slotrestore& r) {
                 uint16_t frame;
                 int32_t var;
                 if (!r.position(frame, var)) return false;
-                if (frame == 65535) continue;
+                if (frame == notfound) continue;
                 if (Object* target = r.variableat(frame, var)) {
                     if (!o->bind(target)) return false;  // it would denote itself
                 } else {

@@ -61,12 +61,12 @@ int Waiter::savestate(plat::file* f) {
     Process* p = currentprocess;
     std::string rec;
     putf32(rec, countdown);
-    uint16_t frame = 65535;
+    uint16_t frame = notfound;
     int32_t var = -1;
     if (awaited && awaited->referent && p) p->locate(awaited->referent, &frame, &var);
     putu16(rec, frame);
-    if (frame != 65535) puti32(rec, var);
-    putu16(rec, p ? p->callframeindex(waiting) : 65535);
+    if (frame != notfound) puti32(rec, var);
+    putu16(rec, p ? p->callframeindex(waiting) : notfound);
     uint32_t done = 0;
     return plat::writefile(f, rec.data(), static_cast<uint32_t>(rec.size()), &done) && done == rec.size();
 }
@@ -78,14 +78,14 @@ const uint8_t* Waiter::loadstate(const uint8_t* p, const uint8_t* end) {
     uint16_t frame;
     if (!in.f32(count) || !in.u16(frame)) return nullptr;
     int32_t var = -1;
-    if (frame != 65535 && !in.i32(var)) return nullptr;
+    if (frame != notfound && !in.i32(var)) return nullptr;
     uint16_t call;
     if (!in.u16(call)) return nullptr;
 
     delete awaited;
     awaited = nullptr;
     countdown = count;
-    if (frame != 65535) {
+    if (frame != notfound) {
         awaited = new Object;
         awaited->isref = 1;
         Object* target = process ? process->variable(frame, var) : nullptr;
@@ -95,7 +95,7 @@ const uint8_t* Waiter::loadstate(const uint8_t* p, const uint8_t* end) {
             process->addunresolved(&awaited->referent, frame, var);
     }
     waiting = nullptr;
-    if (process && call != 65535 && process->callstack)
+    if (process && call != notfound && process->callstack)
         waiting = static_cast<CallFrame*>(process->callstack->nth(call));
     return in.pos();
 }

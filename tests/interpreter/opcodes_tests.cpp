@@ -7,6 +7,7 @@
 
 #include "interpreter_internal.h"
 #include "rig.h"
+#include "tqasm/tqasm.h"
 
 namespace {
 
@@ -540,3 +541,16 @@ TEST(NoOps, UnknownOpcodesAreOneByte) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Operand layouts.
+
+// The assembler's instruction table is written apart from the interpreter:
+// every opcode it knows must decode with the same operand kinds, and every
+// byte it does not know must be a one-byte instruction.
+TEST(Layouts, EveryOpcodeDecodesWithTheAssemblersOperands) {
+    std::string kinds[256];
+    for (const tqasm::opinfo& op : tqasm::opcodes()) kinds[op.code] = op.operands;
+    for (int op = 0; op < 256; ++op)
+        EXPECT_EQ(kinds[op], interp::operandkinds(interp::layoutof(static_cast<uint8_t>(op)))) << "opcode " << op;
+}

@@ -28,6 +28,10 @@ class Waiter;
 class Process;
 class VariableFrame;
 
+// The 16-bit position that names nothing: what the lookups by position give
+// for an absent entry, and what save records store for none.
+constexpr uint16_t notfound = 65535;
+
 // Nested script runs (calls, returns that resume the caller, event handlers)
 // each take C++ stack; a run that would nest deeper than this fails instead
 // of overflowing the stack.  Process::calldepth counts the runs in progress.
@@ -226,7 +230,7 @@ public:
     CallFrame* currentcall();
     VariableFrame* currentframe();
 
-    // Indexes and lookups (positions; 65535 or -1 when absent).
+    // Indexes and lookups (positions; notfound or -1 when absent).
     uint16_t moduleindex(ModuleRecord* module);
     uint16_t frameindex(VariableFrame* frame);
     uint16_t callframeindex(CallFrame* call);
@@ -337,7 +341,8 @@ public:
     // 1 when object is one of general's globals and a module other than
     // general is loaded last (so a change to it is to be persisted).
     int isglobal(Object* object);
-    // Position of a type in the app's type list, byte-wise; 65535 when absent.
+    // Position of a type in the app's type list, byte-wise; notfound when
+    // absent.
     uint16_t typeindex(const char* typename_);
 
     // ---- State of the events, the scheduler and the saves ----
