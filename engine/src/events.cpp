@@ -1,6 +1,7 @@
 // Event entries: registration, lookup, running handlers, and the module
 // unload that the Module type asks for.
 #include <cstring>
+#include <utility>
 #include "engine/events.h"
 #include "engine/process.h"
 #include "jz3/inputstate.h"
@@ -14,6 +15,29 @@ saveeventdataproc findsaveeventdata(plat::module* owner) {
 }
 loadeventdataproc findloadeventdata(plat::module* owner) {
     return owner ? reinterpret_cast<loadeventdataproc>(plat::getprocaddress(owner, "loadeventdata")) : nullptr;
+}
+
+int pressedkey(const jz3InputState* in) {
+    if (!in || !in->keys) return -1;
+    const int n = in->keycount < 256 ? in->keycount : 256;
+    for (int i = 0; i < n; ++i)
+        if (in->keys[i].state == BUTTON_PRESSED) return i;
+    return -1;
+}
+
+int presseddirection(const jz3InputState* in) {
+    if (!in) return -1;
+    const std::pair<jz3ButtonState, int> dirs[] = {{in->joydown, 3}, {in->joyup, 1}, {in->joyright, 2}, {in->joyleft, 0}};
+    for (auto [state, value] : dirs)
+        if (state == BUTTON_PRESSED) return value;
+    return -1;
+}
+
+int pressedbutton(const jz3InputState* in) {
+    if (!in) return -1;
+    for (int i = 0; i < 9; ++i)
+        if (in->joybutton[i] == BUTTON_PRESSED) return i;
+    return -1;
 }
 
 EventEntry* Process::findevent(plat::module* owner, int kind, ModuleRecord* module, void* data) {

@@ -121,23 +121,17 @@ int classicdispatch(Process* p) {
             return p->runslothandler(picked, slotmouseover);
         }
     }
-    // Keys: the first registered key pressed in this tick.
-    if (EventEntry* e = p->findevent(nullptr, KeyPress, nullptr, nullptr)) {
-        int count = in->keys ? (in->keycount < 256 ? in->keycount : 256) : 0;
-        for (int i = 0; i < count; ++i)
-            if (in->keys[i].state == BUTTON_PRESSED) return p->runhandler(e, i);
-    }
-    // Stick directions, in the order down, up, right, left.
-    if (EventEntry* e = p->findevent(nullptr, Direction, nullptr, nullptr)) {
-        const std::pair<jz3ButtonState, int> dirs[] = {
-            {in->joydown, 3}, {in->joyup, 1}, {in->joyright, 2}, {in->joyleft, 0}};
-        for (auto [state, value] : dirs)
-            if (state == BUTTON_PRESSED) return p->runhandler(e, value);
-    }
-    // Joystick buttons.
-    if (EventEntry* e = p->findevent(nullptr, ButtonPress, nullptr, nullptr)) {
-        for (int i = 0; i < 9; ++i)
-            if (in->joybutton[i] == BUTTON_PRESSED) return p->runhandler(e, i);
+    // Keys, stick directions and joystick buttons: the first pressed in
+    // this tick.
+    struct rule {
+        EventKind kind;
+        int (*pressed)(const jz3InputState*);
+    };
+    for (rule r : {rule{KeyPress, pressedkey}, rule{Direction, presseddirection}, rule{ButtonPress, pressedbutton}}) {
+        if (EventEntry* e = p->findevent(nullptr, r.kind, nullptr, nullptr)) {
+            int value = r.pressed(in);
+            if (value >= 0) return p->runhandler(e, value);
+        }
     }
     return 1;
 }

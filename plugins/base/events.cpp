@@ -79,38 +79,14 @@ PLUGIN_EXPORT int checkevent(EventEntry* e) {
         lastmode = mode;
         return changed ? 1 : 0;
     }
-    case KeyPress: {
-        if (!in || !in->keys) return 0;
-        int n = in->keycount < 256 ? in->keycount : 256;
-        for (int i = 0; i < n; ++i) {
-            if (in->keys[i].state == BUTTON_PRESSED) {
-                pushnumber(static_cast<float>(i));
-                return 1;
-            }
-        }
-        return 0;
+    case KeyPress:
+    case Direction:
+    case ButtonPress: {
+        int value = e->kind == KeyPress ? pressedkey(in) : e->kind == Direction ? presseddirection(in) : pressedbutton(in);
+        if (value < 0) return 0;
+        pushnumber(static_cast<float>(value));
+        return 1;
     }
-    case Direction: {
-        if (!in) return 0;
-        const std::pair<jz3ButtonState, int> dirs[] = {
-            {in->joydown, 3}, {in->joyup, 1}, {in->joyright, 2}, {in->joyleft, 0}};
-        for (auto [state, value] : dirs) {
-            if (state == BUTTON_PRESSED) {
-                pushnumber(static_cast<float>(value));
-                return 1;
-            }
-        }
-        return 0;
-    }
-    case ButtonPress:
-        if (!in) return 0;
-        for (int i = 0; i < 9; ++i) {
-            if (in->joybutton[i] == BUTTON_PRESSED) {
-                pushnumber(static_cast<float>(i));
-                return 1;
-            }
-        }
-        return 0;
     case SpriteLeftClick:
     case SpriteRightClick: {
         if (!in || !p->hover) return 0;

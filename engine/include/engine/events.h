@@ -24,6 +24,7 @@
 namespace plat {
 class file;
 }
+struct jz3InputState;
 
 // Kinds of the entries that the base plug-in owns.
 enum EventKind : uint16_t {
@@ -50,3 +51,14 @@ using loadeventdataproc = int32_t (*)(const uint8_t* p, const uint8_t* end, Even
 checkeventproc findcheckevent(plat::module* owner);
 saveeventdataproc findsaveeventdata(plat::module* owner);
 loadeventdataproc findloadeventdata(plat::module* owner);
+
+// The input rules of the key, direction and button events, shared by the
+// old-style dispatch and the base plug-in's event checks.  Each gives the
+// value that the handler gets, or -1 when nothing was pressed this tick.
+// The first entry of the registered-key table (from 0) pressed this tick.
+int pressedkey(const jz3InputState* in);
+// The stick direction pressed this tick, tested in the order down, up,
+// right, left: 3, 1, 2 or 0.
+int presseddirection(const jz3InputState* in);
+// The first of the 9 joystick buttons (from 0) pressed this tick.
+int pressedbutton(const jz3InputState* in);
