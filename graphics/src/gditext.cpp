@@ -46,10 +46,12 @@ int jz3DXGDI::textout(int x, int y, const char* text, int length, plat::textsize
     if (!plat::gettextextent(font, s, *size)) return 0;
 
     // The text's box and eight columns to its right are cleared to black, the
-    // key colour of the copy; the rest of the bitmap keeps older text.
-    int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-    int64_t right = std::min<int64_t>(int64_t(x) + size->cx + 8, width);
-    int64_t bottom = std::min<int64_t>(int64_t(y) + size->cy, height);
+    // key colour of the copy; the rest of the bitmap keeps older text.  Text
+    // on a turned baseline clears the bounds of its turned box.
+    plat::rect box = plat::textbox(font, x, y, size->cx + 8, size->cy);
+    int64_t left = std::max<int64_t>(box.left, 0), top = std::max<int64_t>(box.top, 0);
+    int64_t right = std::min<int64_t>(box.right, width);
+    int64_t bottom = std::min<int64_t>(box.bottom, height);
     for (int64_t row = top; row < bottom; ++row) {
         if (left >= right) break;
         uint8_t* p = dib + size_t(height - 1 - row) * size_t(pitch) + size_t(left) * 3;

@@ -138,10 +138,12 @@ int jz3Texture::textout(int x, int y, const char* text, int length, plat::textsi
     if (!size) size = &local;
     if (!s_gdi.textout(x, y, text, length, size, font, r, g, b)) return 0;
     // The copy covers the text and the eight columns the text surface
-    // cleared to its right, cut at the texture's and the text surface's edges.
-    int64_t left = std::max(x, 0), top = std::max(y, 0);
-    int64_t right = std::min<int64_t>(int64_t(x) + size->cx + 8, width);
-    int64_t bottom = std::min<int64_t>(int64_t(y) + size->cy, height);
+    // cleared to its right (for turned text, the bounds of that turned box),
+    // cut at the texture's and the text surface's edges.
+    plat::rect box = plat::textbox(font, x, y, size->cx + 8, size->cy);
+    int64_t left = std::max(box.left, 0), top = std::max(box.top, 0);
+    int64_t right = std::min<int64_t>(box.right, width);
+    int64_t bottom = std::min<int64_t>(box.bottom, height);
     right = std::min<int64_t>(right, s_gdi.width);
     bottom = std::min<int64_t>(bottom, s_gdi.height);
     if (left >= right || top >= bottom) return 1;  // nothing of the text lies on the texture

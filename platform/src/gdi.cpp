@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_GLYPH_H
 
 #include <algorithm>
 #include <cmath>
@@ -58,12 +59,20 @@ public:
     int32_t underlinepos = 0, underlinethick = 1;  // pixels below the baseline, thickness
     int32_t strikepos = 0, strikethick = 1;        // pixels above the baseline
     std::unordered_map<char32_t, glyph> cache;
+    // Text whose baseline is turned by the record's escapement: the angle,
+    // and the characters rendered turned (their advances stay those of the
+    // upright characters, laid along the baseline).
+    bool rotated = false;
+    double cosine = 1, sine = 0;
+    FT_Matrix upright{0x10000, 0, 0, 0x10000};
+    std::unordered_map<char32_t, glyph> turned;
 
     ~font() {
         if (face) FT_Done_Face(face);
     }
 
     const glyph& get(char32_t c);
+    const glyph& getturned(char32_t c);
 };
 
 namespace {
@@ -121,8 +130,23 @@ void setup(font& f) {
     f.antialias = lf.lfQuality != nonantialiased_quality;
     if (f.synthitalic) {
         // The slant of synthesised italics, about 12 degrees.
-        FT_Matrix shear{0x10000, 0x3800, 0, 0x10000};
-        FT_Set_Transform(face, &shear, nullptr);
+        f.upright = FT_Matrix{0x10000, 0x3800, 0, 0x10000};
+        FT_Set_Transform(face, &f.upright, nullptr);
+    }
+    // The escapement is the baseline's angle in tenths of a degree,
+    // counter-clockwise; the characters turn with it (the orientation field
+    // is not consulted, as in GDI's compatible graphics mode).
+    int32_t tenths = lf.lfEscapement % 3600;
+    if (tenths != 0) {
+        double a = tenths * (3.14159265358979323846 / 1800.0);
+        f.rotated = true;
+        f.cosine = std::cos(a);
+        f.sine = std::sin(a);
+        if (tenths % 900 == 0) {
+            // Exact quarter turns, so that upright pixels map onto pixels.
+            f.cosine = std::round(f.cosine);
+            f.sine = std::round(f.sine);
+        }
     }
 }
 
@@ -151,9 +175,10 @@ font* makefont(const logfonta& lf) {
 
 }  // namespace
 
-const glyph& font::get(char32_t c) {
-    auto it = cache.find(c);
-    if (it != cache.end()) return it->second;
+namespace {
+
+// Loads and renders one character with the face's current transform.
+glyph render(FT_Face face, char32_t c, bool antialias, bool synthbold) {
     glyph g;
     FT_UInt index = FT_Get_Char_Index(face, FT_ULong(c));
     FT_Int32 flags = antialias ? FT_LOAD_TARGET_NORMAL : (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
@@ -193,7 +218,51 @@ const glyph& font::get(char32_t c) {
             g.coverage = std::move(wide);
         }
     }
-    return cache.emplace(c, std::move(g)).first->second;
+    return g;
+}
+
+FT_Fixed fixed(double v) { return FT_Fixed(std::lround(v * 65536.0)); }
+
+}  // namespace
+
+const glyph& font::get(char32_t c) {
+    auto it = cache.find(c);
+    if (it != cache.end()) return it->second;
+    return cache.emplace(c, render(face, c, antialias, synthbold)).first->second;
+}
+
+const glyph& font::getturned(char32_t c) {
+    auto it = turned.find(c);
+    if (it != turned.end()) return it->second;
+    // The turn after the upright transform (the italic slant, if any); y
+    // points up in the face's space, so counter-clockwise stays so on screen.
+    FT_Matrix turn{fixed(cosine), fixed(-sine), fixed(sine), fixed(cosine)};
+    FT_Matrix m = upright;
+    FT_Matrix_Multiply(&turn, &m);
+    FT_Set_Transform(face, &m, nullptr);
+    glyph g = render(face, c, antialias, false);
+    FT_Set_Transform(face, &upright, nullptr);
+    if (synthbold && g.width > 0) {
+        // The double stroke one pixel along the turned baseline.
+        int32_t dx = int32_t(std::lround(cosine)), dy = int32_t(std::lround(-sine));
+        int32_t w = g.width + std::abs(dx), h = g.rows + std::abs(dy);
+        std::vector<uint8_t> wide(size_t(w) * size_t(h), 0);
+        int32_t ox = dx < 0 ? 1 : 0, oy = dy < 0 ? 1 : 0;
+        for (int32_t y = 0; y < g.rows; y++)
+            for (int32_t x = 0; x < g.width; x++) {
+                uint8_t a = g.coverage[size_t(y) * g.width + x];
+                uint8_t& p1 = wide[size_t(y + oy) * w + x + ox];
+                uint8_t& p2 = wide[size_t(y + oy + dy) * w + x + ox + dx];
+                p1 = std::max(p1, a);
+                p2 = std::max(p2, a);
+            }
+        g.left -= ox;
+        g.top += oy;
+        g.width = w;
+        g.rows = h;
+        g.coverage = std::move(wide);
+    }
+    return turned.emplace(c, std::move(g)).first->second;
 }
 
 // ---------------------------------------------------------------- records
@@ -336,6 +405,76 @@ void blend(uint8_t* px, uint8_t b, uint8_t g, uint8_t r, uint32_t a) {
     px[2] = mix(px[2], r);
 }
 
+// A box of the text's own space (u along the baseline from the reference
+// point, v down from it) filled on the turned baseline: every pixel whose
+// centre lies inside.
+void fillturned(const dib24& dib, const font& f, int64_t x, int64_t y, double u0, double v0, double u1, double v1,
+                uint32_t color) {
+    double c = f.cosine, s = f.sine;
+    double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+    for (double u : {u0, u1})
+        for (double v : {v0, v1}) {
+            double px = double(x) + u * c + v * s, py = double(y) - u * s + v * c;
+            minx = std::min(minx, px), maxx = std::max(maxx, px);
+            miny = std::min(miny, py), maxy = std::max(maxy, py);
+        }
+    int64_t x0 = std::max<int64_t>(int64_t(std::floor(minx)), 0), x1 = std::min<int64_t>(int64_t(std::ceil(maxx)), dib.width);
+    int64_t y0 = std::max<int64_t>(int64_t(std::floor(miny)), 0), y1 = std::min<int64_t>(int64_t(std::ceil(maxy)), dib.height);
+    uint8_t r = uint8_t(color), g = uint8_t(color >> 8), b = uint8_t(color >> 16);
+    for (int64_t py = y0; py < y1; py++) {
+        uint8_t* row = dib.bits + (dib.height - 1 - py) * int64_t(dib.pitch);
+        for (int64_t px = x0; px < x1; px++) {
+            // Back into the text's space.
+            double dx = double(px) + 0.5 - double(x), dy = double(py) + 0.5 - double(y);
+            double u = dx * c - dy * s, v = dx * s + dy * c;
+            if (u < u0 || u >= u1 || v < v0 || v >= v1) continue;
+            row[px * 3] = b;
+            row[px * 3 + 1] = g;
+            row[px * 3 + 2] = r;
+        }
+    }
+}
+
+void drawglyph(const dib24& dib, const glyph& gl, int64_t gx, int64_t gy, uint8_t b, uint8_t gr, uint8_t r) {
+    for (int32_t row = 0; row < gl.rows; row++) {
+        int64_t py = gy + row;
+        if (py < 0 || py >= dib.height) continue;
+        uint8_t* line = dib.bits + (dib.height - 1 - py) * int64_t(dib.pitch);
+        const uint8_t* cov = gl.coverage.data() + size_t(row) * size_t(gl.width);
+        for (int32_t col = 0; col < gl.width; col++) {
+            int64_t px = gx + col;
+            if (px < 0 || px >= dib.width || !cov[col]) continue;
+            blend(line + px * 3, b, gr, r, cov[col]);
+        }
+    }
+}
+
+// Text on a turned baseline: the reference point is the top-left corner of
+// the turned text cell; each character sits at its upright pen position
+// carried along the baseline, rounded to whole pixels.
+void textoutturned(const dib24& dib, font& f, int32_t x, int32_t y, const std::u32string& chars, uint32_t textcolor,
+                   int bkmode, uint32_t bkcolor) {
+    double width = extentof(f, chars);
+    if (bkmode == bk_opaque) fillturned(dib, f, x, y, 0, 0, width, f.height, bkcolor);
+    uint8_t r = uint8_t(textcolor), gr = uint8_t(textcolor >> 8), b = uint8_t(textcolor >> 16);
+    double pen = 0;
+    for (char32_t c : chars) {
+        const glyph& gl = f.getturned(c);
+        double ox = double(x) + pen * f.cosine + f.ascent * f.sine;
+        double oy = double(y) - pen * f.sine + f.ascent * f.cosine;
+        drawglyph(dib, gl, std::llround(ox) + gl.left, std::llround(oy) - gl.top, b, gr, r);
+        pen += f.get(c).advance;
+    }
+    if (f.lf.lfUnderline) {
+        double top = f.ascent + f.underlinepos - f.underlinethick / 2;
+        fillturned(dib, f, x, y, 0, top, width, top + f.underlinethick, textcolor);
+    }
+    if (f.lf.lfStrikeOut) {
+        double top = f.ascent - f.strikepos;
+        fillturned(dib, f, x, y, 0, top, width, top + f.strikethick, textcolor);
+    }
+}
+
 }  // namespace
 
 int gettextextent(const font* fin, std::string_view text, textsize& out) {
@@ -348,6 +487,26 @@ int gettextextent(const font* fin, std::string_view text, textsize& out) {
     out.cx = extentof(*f, cp932decode(text));
     out.cy = f->height;
     return 1;
+}
+
+rect textbox(const font* fin, int32_t x, int32_t y, int32_t width, int32_t height) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    const font* f = usable(fin);
+    if (!f || !f->rotated) {
+        return rect{x, y, int32_t(std::clamp<int64_t>(int64_t(x) + width, INT32_MIN, INT32_MAX)),
+                    int32_t(std::clamp<int64_t>(int64_t(y) + height, INT32_MIN, INT32_MAX))};
+    }
+    double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+    for (double u : {0.0, double(width)})
+        for (double v : {0.0, double(height)}) {
+            double px = double(x) + u * f->cosine + v * f->sine, py = double(y) - u * f->sine + v * f->cosine;
+            minx = std::min(minx, px), maxx = std::max(maxx, px);
+            miny = std::min(miny, py), maxy = std::max(maxy, py);
+        }
+    auto clampi = [](double v) { return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX))); };
+    // One pixel of margin for the rounding of turned character positions.
+    return rect{clampi(std::floor(minx) - 1), clampi(std::floor(miny) - 1), clampi(std::ceil(maxx) + 1),
+                clampi(std::ceil(maxy) + 1)};
 }
 
 int gettextmetrics(const font* fin, textmetrics& out) {
@@ -370,6 +529,10 @@ int textout(const dib24& dib, const font* fin, int32_t x, int32_t y, std::string
     font* f = usable(fin);
     if (!f || !dib.bits || dib.width <= 0 || dib.height <= 0 || dib.pitch < dib.width * 3) return 0;
     std::u32string chars = cp932decode(text);
+    if (f->rotated) {
+        textoutturned(dib, *f, x, y, chars, textcolor, bkmode, bkcolor);
+        return 1;
+    }
     int64_t width = extentof(*f, chars);
     if (bkmode == bk_opaque) fillbox(dib, x, y, x + width, int64_t(y) + f->height, bkcolor);
     uint8_t r = uint8_t(textcolor), gr = uint8_t(textcolor >> 8), b = uint8_t(textcolor >> 16);
@@ -377,18 +540,7 @@ int textout(const dib24& dib, const font* fin, int32_t x, int32_t y, std::string
     int64_t pen = x;
     for (char32_t c : chars) {
         const glyph& gl = f->get(c);
-        int64_t gx = pen + gl.left, gy = baseline - gl.top;
-        for (int32_t row = 0; row < gl.rows; row++) {
-            int64_t py = gy + row;
-            if (py < 0 || py >= dib.height) continue;
-            uint8_t* line = dib.bits + (dib.height - 1 - py) * int64_t(dib.pitch);
-            const uint8_t* cov = gl.coverage.data() + size_t(row) * size_t(gl.width);
-            for (int32_t col = 0; col < gl.width; col++) {
-                int64_t px = gx + col;
-                if (px < 0 || px >= dib.width || !cov[col]) continue;
-                blend(line + px * 3, b, gr, r, cov[col]);
-            }
-        }
+        drawglyph(dib, gl, pen + gl.left, baseline - gl.top, b, gr, r);
         pen += gl.advance;
     }
     if (f->lf.lfUnderline) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -225,4 +227,115 @@ TEST_F(Gdi, RowsAreBottomUpAndEdgesClip) {
     }
     EXPECT_EQ(plat::textout(plat::dib24{}, f, 0, 0, "a", 0), 0);
     plat::deletefont(f);
+}
+
+namespace {
+
+// The ink of a drawing on black: how many pixels, and their centre.
+struct ink {
+    long count = 0;
+    double cx = 0, cy = 0;
+    int minx = 1 << 30, miny = 1 << 30, maxx = -1, maxy = -1;
+};
+ink inkof(const canvas& c) {
+    ink k;
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++)
+            if (c.at(x, y) != 0) {
+                ++k.count;
+                k.cx += x + 0.5, k.cy += y + 0.5;
+                k.minx = std::min(k.minx, x), k.maxx = std::max(k.maxx, x);
+                k.miny = std::min(k.miny, y), k.maxy = std::max(k.maxy, y);
+            }
+    if (k.count) k.cx /= double(k.count), k.cy /= double(k.count);
+    return k;
+}
+
+plat::font* turned(int32_t height, int32_t escapement) {
+    return plat::createfont(height, 0, escapement, escapement, plat::fw_normal, 0, 0, 0, plat::shiftjis_charset, 0, 0,
+                            plat::nonantialiased_quality, 0, "テスト");
+}
+
+}  // namespace
+
+// The escapement turns the baseline counter-clockwise about the reference
+// point (the top-left corner of the cell); a point (u, v) of the upright
+// text (u along the baseline, v down) lands at
+// (x + u cos a + v sin a, y - u sin a + v cos a).
+TEST_F(Gdi, EscapementTurnsTheTextAboutItsReferencePoint) {
+    const int x = 100, y = 100;
+    const char* text = "■■";  // two full squares, one em each
+    canvas up(200, 200, 0, 0, 0);
+    plat::font* f0 = turned(-32, 0);
+    ASSERT_EQ(plat::textout(up.dib, f0, x, y, text, plat::rgb(255, 255, 255), plat::bk_transparent), 1);
+    ink upright = inkof(up);
+    ASSERT_GT(upright.count, 500);
+    double u = upright.cx - x, v = upright.cy - y;  // the ink's centre in the text's own space
+    plat::textsize size;
+    plat::gettextextent(f0, text, size);
+    plat::deletefont(f0);
+
+    struct row {
+        int32_t escapement;
+        double degrees;
+    };
+    const row rows[] = {{900, 90}, {1800, 180}, {2700, 270}, {450, 45}, {-900, -90}, {3600 + 900, 90}};
+    for (const row& r : rows) {
+        canvas c(200, 200, 0, 0, 0);
+        plat::font* f = turned(-32, r.escapement);
+        ASSERT_EQ(plat::textout(c.dib, f, x, y, text, plat::rgb(255, 255, 255), plat::bk_transparent), 1);
+        ink k = inkof(c);
+        double a = r.degrees * 3.14159265358979323846 / 180;
+        EXPECT_NEAR(k.cx, x + u * std::cos(a) + v * std::sin(a), 1.5) << r.escapement;
+        EXPECT_NEAR(k.cy, y - u * std::sin(a) + v * std::cos(a), 1.5) << r.escapement;
+        // The same characters, turned: about as much ink (exact for quarter turns but for the rounding of edges).
+        EXPECT_NEAR(double(k.count), double(upright.count), upright.count * 0.1) << r.escapement;
+        // Everything drawn lies inside the box the text may cover.
+        plat::rect box = plat::textbox(f, x, y, size.cx, size.cy);
+        EXPECT_GE(k.minx, box.left) << r.escapement;
+        EXPECT_GE(k.miny, box.top) << r.escapement;
+        EXPECT_LT(k.maxx, box.right) << r.escapement;
+        EXPECT_LT(k.maxy, box.bottom) << r.escapement;
+        plat::deletefont(f);
+    }
+}
+
+TEST_F(Gdi, QuarterTurnsMapUprightPixelsExactly) {
+    // At 90 degrees the upright pixel (u, v) of the cell lands on
+    // (x + v, y - 1 - u): the whole drawing is the upright one turned.
+    const int x = 60, y = 120;
+    canvas up(200, 200, 0, 0, 0), side(200, 200, 0, 0, 0);
+    plat::font* f0 = turned(-24, 0);
+    plat::font* f90 = turned(-24, 900);
+    plat::textout(up.dib, f0, x, y, "Aあ", plat::rgb(255, 255, 255), plat::bk_opaque, plat::rgb(0, 0, 255));
+    plat::textout(side.dib, f90, x, y, "Aあ", plat::rgb(255, 255, 255), plat::bk_opaque, plat::rgb(0, 0, 255));
+    plat::textsize size;
+    plat::gettextextent(f0, "Aあ", size);
+    // The opaque box turns with the text.
+    long differ = 0;
+    for (int uu = 0; uu < size.cx; uu++)
+        for (int vv = 0; vv < size.cy; vv++)
+            if (side.at(x + vv, y - 1 - uu) != plat::rgb(0, 0, 255) && up.at(x + uu, y + vv) == plat::rgb(0, 0, 255))
+                ++differ;
+    EXPECT_EQ(side.at(x + size.cy / 2, y - 1 - size.cx + 1) != 0, true);
+    EXPECT_EQ(side.at(x + size.cy + 2, y - size.cx / 2), 0u) << "nothing beyond the turned cell";
+    EXPECT_LT(differ, 12) << "background pixels of the upright text stay background when turned";
+    plat::deletefont(f0);
+    plat::deletefont(f90);
+}
+
+TEST_F(Gdi, NoEscapementDrawsAsBeforeAndAFullTurnIsUpright) {
+    canvas a(120, 40, 10, 20, 30), b(120, 40, 10, 20, 30);
+    plat::font* f0 = turned(-16, 0);
+    plat::font* full = turned(-16, 3600);
+    plat::textout(a.dib, f0, 3, 5, "Aあｱ", plat::rgb(200, 100, 50));
+    plat::textout(b.dib, full, 3, 5, "Aあｱ", plat::rgb(200, 100, 50));
+    EXPECT_EQ(a.bytes, b.bytes);
+    plat::rect box = plat::textbox(f0, 3, 5, 40, 16);
+    EXPECT_EQ(box.left, 3);
+    EXPECT_EQ(box.top, 5);
+    EXPECT_EQ(box.right, 43);
+    EXPECT_EQ(box.bottom, 21);
+    plat::deletefont(f0);
+    plat::deletefont(full);
 }

@@ -185,3 +185,27 @@ TEST_F(GdiText, CopytoLeavesOutTheKeyOnly) {
 }
 
 }  // namespace
+
+TEST_F(GdiText, TurnedTextReachesTheTextureWhole) {
+    // A font turned a quarter: "Hello" runs upwards from the reference
+    // point, outside the upright box, and all of it is copied.
+    plat::logfonta lf = plat::getlogfont(font);
+    lf.lfEscapement = lf.lfOrientation = 900;
+    plat::font* up = plat::createfontindirect(lf);
+    ASSERT_NE(up, nullptr);
+    jz3ImageTexture t, flat;
+    ASSERT_EQ(t.create(120, 120, 1, 0), 1);
+    ASSERT_EQ(flat.create(120, 120, 1, 0), 1);
+    ASSERT_EQ(t.fill(marker), 1);
+    ASSERT_EQ(flat.fill(marker), 1);
+    plat::textsize size;
+    ASSERT_EQ(t.textout(20, 100, "Hello", 0, &size, up, 255, 255, 255), 1);
+    ASSERT_EQ(flat.textout(20, 100, "Hello", 0, nullptr, font, 255, 255, 255), 1);
+    int inside, outside, flatinside, flatoutside;
+    // The turned cell: x from 20 to 20 + cell height, y from 100 - width up to 100.
+    countchanged(t, plat::rect{19, 100 - size.cx - 9, 20 + size.cy + 1, 101}, inside, outside);
+    countchanged(flat, plat::rect{0, 0, 120, 120}, flatinside, flatoutside);
+    EXPECT_EQ(outside, 0);
+    EXPECT_NEAR(inside, flatinside, flatinside / 10 + 2);
+    plat::deletefont(up);
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include "platform/api.h"
+#include "platform/surface.h"
 
 namespace plat {
 
@@ -20,8 +21,8 @@ namespace plat {
 struct logfonta {
     int32_t lfHeight = 0;       // < 0: character height in pixels; > 0: cell height; 0: default
     int32_t lfWidth = 0;        // average character width; 0: from the height
-    int32_t lfEscapement = 0;   // not supported: text is always horizontal
-    int32_t lfOrientation = 0;  // not supported
+    int32_t lfEscapement = 0;   // the baseline's angle, tenths of a degree counter-clockwise
+    int32_t lfOrientation = 0;  // the characters' angle; follows the escapement, as in GDI's compatible mode
     int32_t lfWeight = 0;       // 0 or 400 normal, >= 600 bold
     uint8_t lfItalic = 0;
     uint8_t lfUnderline = 0;
@@ -97,13 +98,19 @@ constexpr int32_t dibpitch(int32_t width) { return (width * 3 + 3) & ~3; }
 constexpr uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) { return r | (uint32_t(g) << 8) | (uint32_t(b) << 16); }
 enum : int { bk_transparent = 1, bk_opaque = 2 };
 
-// TextOutA: draws CP932 text with its cell's top-left corner at (x, y), in
+// TextOutA: draws CP932 text with its cell's top-left corner at (x, y) (for
+// a font with an escapement, the corner of the cell turned about (x, y)), in
 // textcolor; with bk_opaque the text's extent box is first filled with
 // bkcolor.  Anti-aliased unless the font asks for nonantialiased_quality.
 // Everything outside the block is clipped.  A null font means
 // defaultfont().  1 on success, 0 when there is no font or no block.
 PLAT_API int textout(const dib24& dib, const font* f, int32_t x, int32_t y, std::string_view text,
                      uint32_t textcolor, int bkmode = bk_opaque, uint32_t bkcolor = 0);
+
+// The pixels that text of a cell width x height drawn at (x, y) can cover:
+// that box itself for upright text, the bounds of the turned box (and a
+// pixel of margin) when the font's escapement turns the baseline.
+PLAT_API rect textbox(const font* f, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Face-name overrides (tests, and installations with other fonts): fonts
 // created afterwards with this face (CP932, compared with ASCII letters
