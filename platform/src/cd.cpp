@@ -183,8 +183,8 @@ uint32_t mcisendstring(const char* text, char* ret, uint32_t retsize, hwnd callb
     if (ret && retsize) ret[0] = 0;
     if (!text) return MCIERR_UNRECOGNIZED_COMMAND;
     if (isheadless() && d.commands.size() < maxrecorded) d.commands.emplace_back(text);
-    // A track that ended before this command still gets its notice first.
-    mcinotices();
+    // A track that ended unseen before this command gets no notice: a new
+    // play supersedes it, a stop aborts it.
     return command(d, text, callback);
 }
 
