@@ -80,15 +80,6 @@ jz3Texture* loadbmp(const char* path, jz3TextureType type) {
     return texture;
 }
 
-// Movies are read by the movie texture when the library has one; without it
-// an unknown extension gives what a movie that cannot be played gives, a
-// texture of one pixel.
-__attribute__((weak)) jz3Texture* loadmovie(const char* path, jz3TextureType type) {
-    jz3Texture* texture = new jz3ImageTexture;
-    texture->create(1, 1, type, 0);
-    return texture;
-}
-
 jz3Texture* loadimage(const char* path, jz3TextureType type) {
     if (!path) return nullptr;
     std::string_view p = path;
