@@ -104,12 +104,15 @@ public:
     Actor* nextactor() const { return static_cast<Actor*>(next); }
 };
 
-// The squared distance of two points, in 64 bits.
-inline int64_t distancesquared(int ax, int ay, int bx, int by) {
-    int64_t dx = int64_t(ax) - bx, dy = int64_t(ay) - by;
+// Squared distances and radii for the collision tests, wide enough that no
+// pair of int coordinates overflows; within the field they are the same as
+// in 32 bits.
+using widesquare = __int128;
+inline widesquare distancesquared(int ax, int ay, int bx, int by) {
+    widesquare dx = widesquare(ax) - bx, dy = widesquare(ay) - by;
     return dx * dx + dy * dy;
 }
-inline int64_t squared(int64_t v) { return v * v; }
+inline widesquare squared(int64_t v) { return widesquare(v) * v; }
 
 // Float coordinates to integers, truncated toward zero and saturated.
 int trunci(double v);
