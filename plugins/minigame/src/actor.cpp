@@ -10,12 +10,20 @@
 
 namespace {
 
-// The whole file as text mode reads it; false when it cannot be opened.
+// Animation files are a few hundred bytes; anything past this is not one
+// (a continue record may name any file, a device that never ends included).
+constexpr size_t maxanimbytes = 1 << 20;
+
+// The whole file as text mode reads it; false when it cannot be opened or
+// is too large to be an animation.
 bool readtext(const char* path, std::string& text) {
     plat::fileptr f = plat::openfileptr(path, "rt");
     if (!f) return false;
     char buffer[4096];
-    for (size_t n; (n = f->read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    for (size_t n; (n = f->read(buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, n);
+        if (text.size() > maxanimbytes) return false;
+    }
     return true;
 }
 
