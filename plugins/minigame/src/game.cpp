@@ -208,31 +208,31 @@ void CDash::setupStage(int n) {
     player->setposition(304, 216);
 }
 
-void CDash::play() {
-    GameScope scope(this);
+// The three ways to set a prepared stage going: busy and running from the
+// next tick, and the stage music without end when music is on.
+void CDash::begin(int delay) {
     busy = 1;
     running = 1;
-    startdelay = 30;
+    startdelay = delay;
     if (bgmflag && music) music->play(0);
+}
+
+void CDash::play() {
+    GameScope scope(this);
+    begin(30);
 }
 
 void CDash::demoplay() {
     GameScope scope(this);
-    busy = 1;
-    running = 1;
-    startdelay = 0;
     demo = 1;
     demotimer = 5400;
-    if (bgmflag && music) music->play(0);
+    begin(0);
 }
 
 void CDash::tutorial() {
     GameScope scope(this);
-    busy = 1;
-    running = 1;
-    startdelay = 0;
     tutorialmode = 1;
-    if (bgmflag && music) music->play(0);
+    begin(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -118,6 +118,7 @@ public:
 
 private:
     void setupStage(int n);
+    void begin(int delay);
     // What an earlier mode left: its picture, music, actors and counters.
     void resetstage();
     void makelifeicons();
