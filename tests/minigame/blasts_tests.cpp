@@ -229,6 +229,15 @@ TEST_F(Blasts, ScorePopupsByKind) {
         s.setup(k, dataPath("font\\sb2.fnt").c_str(), 1, 0, 0);
         EXPECT_EQ(s.y, ys[k - 1]) << k;
     }
+    // The captions exactly as the game has always written them.
+    EXPECT_STREQ(ScorePopup::caption(popupfirsthalf), "First half bonus");
+    EXPECT_STREQ(ScorePopup::caption(popupcomplete), "Complete bonus");
+    EXPECT_STREQ(ScorePopup::caption(popupefficiency), "Efficiency bonus");
+    EXPECT_STREQ(ScorePopup::caption(popuptime), "Time bonus");
+    EXPECT_STREQ(ScorePopup::caption(popuplives), "Lile bonus");
+    EXPECT_EQ(ScorePopup::caption(popuppoints), nullptr);
+    EXPECT_EQ(ScorePopup::caption(popuplost), nullptr);
+
     ScorePopup none;
     none.setup(9, dataPath("font\\sb2.fnt").c_str(), 1, 0, 0);
     EXPECT_EQ(none.texture, nullptr);

@@ -45,10 +45,8 @@ int HitCountPopup::draw(int front) {
 // ---------------------------------------------------------------------------
 // Score captions
 
-namespace {
-
 // The caption of each bonus kind, as the game has always shown them.
-const char* bonuscaption(int kind) {
+const char* ScorePopup::caption(int kind) {
     switch (kind) {
         case popupfirsthalf: return "First half bonus";
         case popupcomplete: return "Complete bonus";
@@ -58,6 +56,8 @@ const char* bonuscaption(int kind) {
         default: return nullptr;
     }
 }
+
+namespace {
 
 float bonusy(int kind) {
     switch (kind) {
@@ -83,8 +83,8 @@ void ScorePopup::setup(int k, const char* fontpath, int value, int px, int py) {
     else settextcolor(255, 0, 0);
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    if (const char* caption = bonuscaption(k)) {
-        textout(0, 0, caption, 0, nullptr);
+    if (const char* text0 = caption(k)) {
+        textout(0, 0, text0, 0, nullptr);
         textout(40, 16, text, 0, nullptr);
         setposition(420, bonusy(k));
     } else {

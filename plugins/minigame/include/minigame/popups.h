@@ -47,6 +47,8 @@ public:
     ScorePopup() = default;
     void setup(int kind, const char* fontpath, int value, int x, int y);
     void step();
+    // The caption of a bonus kind; none for the other kinds.
+    static const char* caption(int kind);
     void renderinit() override { step(); }
     ScorePopup* nextpopup() const { return static_cast<ScorePopup*>(next); }
 };
