@@ -23,14 +23,7 @@ protected:
 
     void SetUp() override {
         AppTest::SetUp();
-        static std::filesystem::path files;
-        if (files.empty()) {
-            files = std::filesystem::path(TQ_APPS_FIXTURES) / "minigame-files";
-            std::filesystem::remove_all(files);
-            std::filesystem::create_directories(files);
-            gamefiles::write(files);
-        }
-        std::filesystem::copy(files, root, std::filesystem::copy_options::recursive);
+        gamefiles::write(root);
         plat::setwalltime(777);
     }
 

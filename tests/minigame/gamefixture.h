@@ -40,15 +40,24 @@ protected:
     jz3KeyState keys[256];
     jz3InputState input{};
 
+    // The fixture game folder of this test program, written at its first
+    // use and removed when the program ends.
     static std::filesystem::path tree() {
-        static std::filesystem::path t;
-        if (t.empty()) {
-            std::string tmpl = std::string(TQ_MINIGAME_FIXTURES) + "/game-XXXXXX";
-            std::filesystem::create_directories(TQ_MINIGAME_FIXTURES);
-            if (mkdtemp(tmpl.data())) t = tmpl;
-            gamefiles::write(t);
-        }
-        return t;
+        struct folder {
+            std::filesystem::path path;
+            folder() {
+                std::filesystem::create_directories(TQ_MINIGAME_FIXTURES);
+                std::string tmpl = std::string(TQ_MINIGAME_FIXTURES) + "/game-XXXXXX";
+                if (mkdtemp(tmpl.data())) path = tmpl;
+                gamefiles::write(path);
+            }
+            ~folder() {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+        };
+        static folder f;
+        return f.path;
     }
 
     void usescreen(int format) {

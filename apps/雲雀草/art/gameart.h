@@ -67,5 +67,7 @@ const table* findtable(std::string_view name);
 
 // The parameter plug-in's table ("parameter").
 const table& parametertable();
+// The mini-game's table ("minigame").
+const table& minigametable();
 
 }  // namespace gameart

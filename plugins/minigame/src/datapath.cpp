@@ -1,10 +1,13 @@
-// The game folder and the names of its data files.
+// The names of the game's data files.  They stay relative to the current
+// directory, as the animation files' continue records name them, so that a
+// record naming its own file is recognised byte for byte and loops without
+// reading the file again.
 #include "minigame/datapath.h"
 
-const char* const gamefolder = "apps\\雲雀草\\";
+#include "common/gamefolder.h"
 
 std::string dataPath(std::string_view relative) {
-    std::string path = gamefolder;
+    std::string path = gamefoldername;
     path.append(relative);
     return path;
 }

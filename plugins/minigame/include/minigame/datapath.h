@@ -4,9 +4,6 @@
 #include <string>
 #include <string_view>
 
-// The game folder, "apps\雲雀草\".
-extern const char* const gamefolder;
-
 // The game folder followed by a relative name, as every loader of the game
 // takes it (relative to the current directory).
 std::string dataPath(std::string_view relative);
