@@ -125,3 +125,28 @@ TEST_F(SoundAppTest, FadeTable) {
         EXPECT_EQ(sound(0)->fadestep, r.stepafter);
     }
 }
+
+TEST_F(SoundAppTest, NanAndHugeNumbersSaturate) {
+    ASSERT_TRUE(startapp(std::string(vars) + R"(
+        invokem mod:1, 0, 3e9, -3e9
+        invokem mod:0, 0, "missing.wav"
+        invokem mod:0, 1, -3e9
+        invokem mod:0, 3, nan
+        invokem mod:2, 0, "missing.mid"
+        invokem mod:2, 1, -1e30
+        invokem mod:2, 3, 1e30
+        invokef trace, 1
+    )" + hold));
+    tick();
+    ASSERT_EQ(traces().size(), 1u);
+    // The track is the largest int, which has no next track: the device
+    // refuses the play, unnoticed.  The count stays as negative as it gets.
+    EXPECT_EQ(cd(1)->track, 2147483647);
+    EXPECT_EQ(cd(1)->remaining, -2147483647 - 1);
+    EXPECT_EQ(cd(1)->playing, 1);
+    EXPECT_EQ(sent("play cdaudio from 2147483647 to 2147483648 notify"), 1);
+    EXPECT_EQ(sound(0)->volume, 0);
+    // The lowest count would overflow the player's count - 1: it plays
+    // without end all the same.
+    EXPECT_EQ(dmusic(2)->music->repeat, -2147483647 - 1);
+}
