@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include "common/imagemethods.h"
+#include "common/imagerestore.h"
 #include "engine/bytes.h"
 #include "engine/convert.h"
 #include "engine/image.h"
@@ -42,6 +43,10 @@ char* newtext(const std::string& s) {
     out[s.size()] = 0;
     return out;
 }
+
+// The loader of file-made images while loadimagerecord runs; none: the
+// sprite's own loader.
+imagefileloader restoreloader = nullptr;
 
 int writeall(plat::file* f, const std::string& rec) {
     uint32_t done = 0;
@@ -122,7 +127,10 @@ const uint8_t* Image::loadstate(const uint8_t* p, const uint8_t* end) {
     // The object record is rebuilt by the restore itself.
     if (!sprite) sprite = makesprite();
     if (fromfile) {
-        sprite->load(apppath(filename).c_str(), colorkey, share);
+        if (restoreloader)
+            restoreloader(this, apppath(filename).c_str(), colorkey, share);
+        else
+            sprite->load(apppath(filename).c_str(), colorkey, share);
     } else {
         sprite->create(filename, width, height, colorkey, share);
     }
@@ -167,4 +175,13 @@ const uint8_t* Image::loadstate(const uint8_t* p, const uint8_t* end) {
     }
     if (frames && !in.i32(animcount)) return nullptr;
     return in.pos();
+}
+
+const uint8_t* loadimagerecord(Image* image, const uint8_t* p, const uint8_t* end, imagefileloader loader) {
+    if (!image) return nullptr;
+    imagefileloader outer = restoreloader;
+    restoreloader = loader;
+    const uint8_t* after = image->Image::loadstate(p, end);
+    restoreloader = outer;
+    return after;
 }
