@@ -90,14 +90,6 @@ const TypeSpec types[] = {
 
 constinit PluginTable table(types, functions);
 
-template <class T>
-int positionof(T* head, const void* item) {
-    int i = 0;
-    for (T* n = head; n; n = static_cast<T*>(n->next), ++i)
-        if (n == item) return i;
-    return -1;
-}
-
 }  // namespace
 
 TQ_PLUGIN_ENTRY(table)
@@ -176,10 +168,10 @@ PLUGIN_EXPORT int saveeventdata(plat::file* f, EventEntry* e) {
     if (!e) return 1;
     auto* d = static_cast<RefEventData*>(e->data);
     Process* p = currentprocess;
-    int index = -1;
+    int index = -1, at = 0;
     if (d && d->window && p)
-        for (ObjectRecord* r = p->objects; r && index < 0; r = static_cast<ObjectRecord*>(r->next))
-            if (r->object == d->window) index = positionof(p->objects, r);
+        for (ObjectRecord* r = p->objects; r && index < 0; r = static_cast<ObjectRecord*>(r->next), ++at)
+            if (r->object == d->window) index = at;
     // An entry whose window is gone is written as one without a window, so
     // that it does not stop every later save.
     std::string rec;

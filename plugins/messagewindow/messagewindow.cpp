@@ -244,13 +244,28 @@ int fontmethod(Object* self, uint32_t kind) {
     return 1;
 }
 
-// settext, addtext and rubi: the command, run at once when the window is
-// idle.  An idle settext starts a new page: the list restarts with it.
-int textmethod(MessageWindow* w, DisplayCommand* c, bool idle) {
+// settext, addtext and rubi (texts: 1, 1 and 2 arguments): the command,
+// run at once when the window is idle.  An idle settext starts a new page:
+// the list restarts with it.  Idle addtext and rubi are recorded too (so that
+// a ruby drawn while idle comes back with a load) and leave the next
+// command as it is.
+int textmethod(Object* self, uint32_t kind) {
+    MessageWindow* w = win(self);
+    const int n = kind == cmdrubi ? 2 : 1;
+    if (!popexact(n)) return 0;
+    std::string texts[2];
+    for (int i = n - 1; i >= 0; --i)
+        if (!poptext(texts[i])) return 0;
+    if (!w->sprite) return 0;
+    const bool idle = w->idle();
+    if (idle && kind == cmdsettext) w->deletecommands();
+    DisplayCommand* c = w->append(kind, !idle);
+    c->text = texts[0];
+    c->rubytext = texts[1];
     if (idle) {
         int out = -1;
         DisplayCommand* after = c->run(&out, 0);
-        if (c->kind == cmdsettext) w->nextcommand = after;
+        if (kind == cmdsettext) w->nextcommand = after;
     }
     return 1;
 }
@@ -290,45 +305,9 @@ int txw_fill(Object* self) {
     return 1;
 }
 
-int txw_settext(Object* self) {
-    MessageWindow* w = win(self);
-    if (!popexact(1)) return 0;
-    std::string text;
-    if (!poptext(text)) return 0;
-    if (!w->sprite) return 0;
-    const bool idle = w->idle();
-    if (idle) w->deletecommands();
-    DisplayCommand* c = w->append(cmdsettext, !idle);
-    c->text = text;
-    return textmethod(w, c, idle);
-}
-
-int txw_addtext(Object* self) {
-    MessageWindow* w = win(self);
-    if (!popexact(1)) return 0;
-    std::string text;
-    if (!poptext(text)) return 0;
-    if (!w->sprite) return 0;
-    const bool idle = w->idle();
-    DisplayCommand* c = w->append(cmdaddtext, !idle);
-    c->text = text;
-    return textmethod(w, c, idle);
-}
-
-int txw_rubi(Object* self) {
-    MessageWindow* w = win(self);
-    if (!popexact(2)) return 0;
-    std::string base, ruby;
-    if (!poptext(ruby) || !poptext(base)) return 0;
-    if (!w->sprite) return 0;
-    // Recorded also when idle, so that a ruby drawn while idle comes back
-    // with a load.
-    const bool idle = w->idle();
-    DisplayCommand* c = w->append(cmdrubi, !idle);
-    c->text = base;
-    c->rubytext = ruby;
-    return textmethod(w, c, idle);
-}
+int txw_settext(Object* self) { return textmethod(self, cmdsettext); }
+int txw_addtext(Object* self) { return textmethod(self, cmdaddtext); }
+int txw_rubi(Object* self) { return textmethod(self, cmdrubi); }
 
 int txw_cleartext(Object* self) {
     MessageWindow* w = win(self);
