@@ -47,6 +47,13 @@ void DisplayCommand::perform(int* out) {
     }
 }
 
+void DisplayCommand::pass() {
+    TextWindowSprite* s = window && window->sprite ? window->textwindow() : nullptr;
+    if (!s) return;
+    if (kind == cmdrubi) s->setruby(text.c_str(), rubytext.c_str());
+    s->passtext(text.c_str());
+}
+
 DisplayCommand* DisplayCommand::run(int* out, int immediate) {
     DisplayCommand* c = this;
     for (;;) {

@@ -55,6 +55,9 @@ public:
     // alone.  *out holds the kind of the last command run that sets it
     // (speed does not).
     DisplayCommand* run(int* out, int immediate);
+    // A typing command whose text a later settext clears: it is finished
+    // without being drawn (the restore's replay of pages nobody sees).
+    void pass();
     // The payload in save-record form, after the kind.
     void savestate(std::string& rec) const;
     // Reads the payload; false when it is short.

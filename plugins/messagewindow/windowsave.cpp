@@ -95,20 +95,28 @@ const uint8_t* MessageWindow::loadstate(const uint8_t* p, const uint8_t* end) {
     if (!in.u32(next) || next > count) return nullptr;
 
     // The commands that had run are run again, each alone and typed out in
-    // full; the rest stay pending.  Without a sprite there is nothing to
-    // show them on.
+    // full; the rest stay pending.  Texts before the last settext among them
+    // would be cleared by it: they are finished without being drawn.
+    // Without a sprite there is nothing to show them on.
+    uint32_t lastpage = 0;
+    {
+        uint32_t i = 0;
+        for (DisplayCommand* c = commands; c && i < next; c = static_cast<DisplayCommand*>(c->next), ++i)
+            if (c->kind == cmdsettext) lastpage = i;
+    }
     nextcommand = commands;
     replaying = 1;
     for (uint32_t i = 0; i < next && nextcommand; ++i) {
-        if (!s) {
-            nextcommand = static_cast<DisplayCommand*>(nextcommand->next);
+        DisplayCommand* c = nextcommand;
+        nextcommand = static_cast<DisplayCommand*>(c->next);
+        if (!s) continue;
+        if (i < lastpage && DisplayCommand::istyping(c->kind)) {
+            c->pass();
             continue;
         }
         int out = -1;
-        DisplayCommand* c = nextcommand;
         c->run(&out, 1);
         s->showall();
-        nextcommand = static_cast<DisplayCommand*>(c->next);
     }
     replaying = 0;
     if (flag == 1 && s) {

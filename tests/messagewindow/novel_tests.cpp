@@ -126,6 +126,18 @@ TEST_F(NovelTest, TheChoiceButtonsTakeTheirRoads) {
 TEST_F(NovelTest, SaveChangeLoadGivesTheSavedSceneAndTheNameStillAnswers) {
     ASSERT_TRUE(startnovel());
     typepage();
+    // The first page, with its ruby and its coloured word.
+    {
+        clickat(520 + 40, 8 + 10);
+        const std::vector<uint16_t> saved = scene();
+        next();
+        ASSERT_EQ(page(), 2);
+        tick(5);
+        clickat(520 + 40, 42 + 10);
+        tick(3);
+        EXPECT_EQ(page(), 1);
+        EXPECT_EQ(scene(), saved);
+    }
     next();
     typepage();
     ASSERT_EQ(page(), 2);

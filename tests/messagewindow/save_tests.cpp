@@ -232,6 +232,53 @@ TEST_F(TxwSaveTest, ARestoreReplaysWhatHadRunAndLeavesThePendingCommands) {
     delete o;
 }
 
+TEST_F(TxwSaveTest, APageLoopShownWithShowallComesBackAsItWasDrawn) {
+    // Three pages in the list, all run; the restore draws only the last,
+    // and its layer holds the same pixels as the window that typed them all.
+    // (The ruby font is set while typing, so that the list records it.)
+    tqimg::fntsource font;
+    font.height = -18;
+    font.facename = "IPAGothic";
+    writefile("f.fnt", tqimg::writefnt(font));
+    ASSERT_TRUE(startapp(stillapp(R"(
+        invokem mod:0, 18, 1
+        invokem mod:0, 15, "first page\nline"
+        invokem mod:0, 22, "f.fnt"
+        invokem mod:0, 23, "ruby", "r"
+        invokem mod:0, 15, "second"
+        invokem mod:0, 6, "f.fnt"
+        invokem mod:0, 7, 248, 0, 0
+        invokem mod:0, 16, "\x82\xa0\x82\xa2"
+        invokem mod:0, 23, "base", "ab"
+        invokem mod:0, 15, "\x82\xa0third page, long enough to wrap once in this window\nand on"
+        invokem mod:0, 23, "xy", "z"
+        invokem mod:0, 24, 77, 0
+        invokem mod:0, 16, "ref"
+        invokem mod:0, 25
+        invokem mod:0, 20
+    )")));
+    MessageWindow* w = window(0);
+    EXPECT_EQ(nextindex(w), 13);
+    EXPECT_EQ(kinds(w), (std::vector<uint32_t>{0, 5, 6, 0, 4, 2, 1, 6, 0, 6, 7, 1, 8}));
+    auto layer = [](const TextWindowSprite* s) {
+        std::vector<uint16_t> px;
+        for (int y = 0; y < s->textlayer->getheight(); ++y)
+            for (int x = 0; x < s->textlayer->getwidth(); ++x) px.push_back(texel(s->textlayer, x, y));
+        return px;
+    };
+    const std::vector<uint8_t> rec = record(w);
+    Object* o = restored(rec);
+    ASSERT_NE(o, nullptr);
+    auto* s = static_cast<TextWindowSprite*>(static_cast<MessageWindow*>(o)->sprite);
+    EXPECT_EQ(layer(s), layer(text(0)));
+    EXPECT_EQ(s->cursorx, text(0)->cursorx);
+    EXPECT_EQ(s->cursory, text(0)->cursory);
+    ASSERT_EQ(regions(s).size(), regions(text(0)).size());
+    EXPECT_EQ(regions(s)[0]->right, regions(text(0))[0]->right);
+    EXPECT_EQ(s->textlayer->font == nullptr, text(0)->textlayer->font == nullptr);
+    delete o;
+}
+
 TEST_F(TxwSaveTest, DamagedRecordsFailCleanly) {
     ASSERT_TRUE(startapp(stillapp(R"(
         invokem mod:0, 15, "ab"

@@ -279,12 +279,12 @@ void TextWindowSprite::drawtext() {
 
 void TextWindowSprite::drawruby() {
     if (!textlayer || !ruby || !ruby->text) return;
+    textlayer->setfont(rubyfont ? rubyfont->hfont : nullptr);
     const char* r = ruby->text;
     const size_t len = std::strlen(r);
     size_t k = 0;
     for (size_t p = 0; p < len; p += charlen(r, p, len)) ++k;
     if (k == 0) return;
-    textlayer->setfont(rubyfont ? rubyfont->hfont : nullptr);
     plat::textsize whole;
     textlayer->gettextsize(r, &whole, int(len));
     int32_t h = whole.cy;
@@ -298,4 +298,20 @@ void TextWindowSprite::drawruby() {
         x = sat(x + pitch);
         p += c;
     }
+}
+
+void TextWindowSprite::passtext(const char* t) {
+    // Typing draws every character but a line feed in the text font, and a
+    // finished text's ruby in the ruby font: the layer holds the last one.
+    bool drawable = false;
+    for (const char* p = t; p && *p && !drawable; ++p) drawable = *p != '\n';
+    if (textlayer && drawable) textlayer->setfont(font ? font->hfont : nullptr);
+    if (ruby) {
+        if (textlayer) textlayer->setfont(rubyfont ? rubyfont->hfont : nullptr);
+        delete ruby;
+        ruby = nullptr;
+    }
+    delete[] text;
+    text = nullptr;
+    drawn = target = 0;
 }

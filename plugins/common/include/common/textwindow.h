@@ -103,6 +103,12 @@ public:
     void showall();
     // Types what lies between drawn and target.
     void drawtext();
+    // Finishes a text that nobody will see typed (a later text clears the
+    // window first): nothing is drawn, and the window is left as typing it
+    // to its end would leave it for what follows: no text, no open ruby
+    // run, the layer holding the font the last character or ruby was drawn
+    // in.  The cursor and the regions are not kept up: the clear resets them.
+    void passtext(const char* text);
     // A new region at the cursor.  1.
     int openref(uint32_t id, uint16_t flags);
     // Every region stops growing.  1.
