@@ -11,16 +11,7 @@ const std::string square = "■";  // a full-width character that fills its cell
 // A window of 400 x 100 at (0, 0) in mod:0, shown, typing one byte a tick;
 // a Waiter in mod:1; then the body.
 std::string windowapp(const std::string& body) {
-    return holding(R"(
-        decl TXW                ; 0
-        decl Waiter             ; 1
-        decl Number             ; 2
-        invokem mod:0, 0, "w", 400, 100, 0, 0
-        invokem mod:0, 2, 0, 0
-        invokem mod:0, 3, 0
-        invokem mod:0, 18, 1
-)" + body,
-                   1);
+    return windowmodule("decl Number", 400, 100, 0, 0, true, "invokem mod:0, 18, 1\n" + body);
 }
 
 }  // namespace

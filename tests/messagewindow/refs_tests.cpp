@@ -9,17 +9,7 @@ namespace {
 // A window of 400 x 100 at (0, 0) in mod:0, shown; a Waiter in mod:1; the
 // body; the handlers "ref" (traces 100 and its value) and "press".
 std::string refapp(const std::string& body, const std::string& more = "") {
-    return holding(R"(
-        decl TXW                ; 0
-        decl Waiter             ; 1
-        decl Number             ; 2
-        decl TXW                ; 3
-        decl Number             ; 4
-        invokem mod:0, 0, "w", 400, 100, 0, 0
-        invokem mod:0, 2, 0, 0
-        invokem mod:0, 3, 0
-)" + body,
-                   1) +
+    return windowmodule("decl Number\ndecl TXW\ndecl Number", 400, 100, 0, 0, true, body) +
            tracer("ref", 100) + tracer("other", 200) + tracer("spr", 300) + more;
 }
 
@@ -66,10 +56,7 @@ TEST_F(TxwTest, AClickOnAReferenceGivesZeroOncePerPressAndTheSpriteStillSeesIt) 
     moveto(4, 4);
     tick();
     clearprobe();
-    mouse(true);
-    tick();
-    mouse(false);
-    tick();
+    press();
     EXPECT_EQ(traces(), (std::vector<float>{300, 7}));
 }
 
@@ -96,10 +83,7 @@ TEST_F(TxwTest, RegionFlags) {
         tick();  // resting reports nothing
         moveto(14, 12);
         tick();
-        mouse(true);
-        tick();
-        mouse(false);
-        tick();
+        press();
         moveto(200, 80);
         tick();
         tick();
@@ -135,10 +119,7 @@ TEST_F(TxwTest, AWrappedReferenceAnswersOnEveryLineAndOnlyForItsId) {
     for (int line = 0; line < 3; ++line) {
         moveto(10, 200 + 8 + line * h + 2);
         tick();
-        mouse(true);
-        tick();
-        mouse(false);
-        tick();
+        press();
     }
     // Each line answers for itself: going down a line reports the move on
     // the new line first and the leave of the old one a tick later.
@@ -180,10 +161,7 @@ done:   invokem mod:3, 24, ref, 0
     ASSERT_EQ(regions(text(0)).size(), 2u);
     moveto(8 + width("ab") + 2, 10);
     tick();
-    mouse(true);
-    tick();
-    mouse(false);
-    tick();
+    press();
     EXPECT_EQ(traces(), (std::vector<float>{100, 1, 100, 0}));
     // The later region with the id is on "ef".
     clearprobe();
@@ -264,9 +242,7 @@ TEST_F(TxwTest, ClearTakesTheWindowOutOfTheShownOnes) {
 
 TEST_F(TxwTest, CreateobjectTakesTheTypeNamesByteForByte) {
     ASSERT_TRUE(startapp(refapp("")));
-    plat::module* m = nullptr;
-    for (PluginRecord* r = pluginlist; r; r = static_cast<PluginRecord*>(r->next))
-        if (std::strcmp(r->name, "tqpTXWS.dll") == 0) m = r->module;
+    plat::module* m = txws();
     ASSERT_NE(m, nullptr);
     auto make = reinterpret_cast<createobjectproc>(plat::getprocaddress(m, "createobject"));
     ASSERT_NE(make, nullptr);
@@ -302,13 +278,7 @@ protected:
 };
 
 TEST_F(OldTxwTest, AReferenceNeverFiresAndALoadBringsBackOnlyTheAppsOwnPressHandler) {
-    ASSERT_TRUE(startapp(holding(R"(
-        decl TXW                ; 0
-        decl Waiter             ; 1
-        decl Number             ; 2
-        invokem mod:0, 0, "w", 400, 100, 0, 0
-        invokem mod:0, 2, 0, 0
-        invokem mod:0, 3, 0
+    ASSERT_TRUE(startapp(windowmodule("decl Number", 400, 100, 0, 0, true, R"(
         invokef setevent, 0, press
         invokem mod:0, 15, ""
         invokem mod:0, 20
@@ -326,7 +296,7 @@ TEST_F(OldTxwTest, AReferenceNeverFiresAndALoadBringsBackOnlyTheAppsOwnPressHand
 fresh:  invokem mod:1, 1, 1
         setf g:0, 2
         invokef load, 1
-)", 1) + tracer("ref", 100) + "press: decl Number\ndecl Number\npop 0:1\npop 0:0\ninvokef trace, 500\nend\n",
+)") + tracer("ref", 100) + "press: decl Number\ndecl Number\npop 0:1\npop 0:0\ninvokef trace, 500\nend\n",
                          "decl Number\nend\n"));
     EXPECT_EQ(regions(text(0)).size(), 1u);
     for (EventEntry* e = process()->events; e; e = static_cast<EventEntry*>(e->next)) EXPECT_EQ(e->data, nullptr);
@@ -336,9 +306,6 @@ fresh:  invokem mod:1, 1, 1
     clearprobe();
     moveto(12, 12);
     tick();
-    mouse(true);
-    tick();
-    mouse(false);
-    tick();
+    press();
     EXPECT_EQ(traces(), (std::vector<float>{500}));
 }

@@ -49,16 +49,7 @@ std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s
 // A window of 300 x 80 at (5, 6) in mod:0 that types nothing by itself
 // (speed 0), a never-made window in mod:3, a Waiter in mod:1.
 std::string stillapp(const std::string& body) {
-    return holding(R"(
-        decl TXW                ; 0
-        decl Waiter             ; 1
-        decl Number             ; 2
-        decl TXW                ; 3
-        invokem mod:0, 0, "w", 300, 80, 0, 0
-        invokem mod:0, 2, 5, 6
-        invokem mod:0, 18, 0
-)" + body,
-                   1);
+    return windowmodule("decl Number\ndecl TXW", 300, 80, 5, 6, false, "invokem mod:0, 18, 0\n" + body);
 }
 
 }  // namespace
@@ -329,9 +320,7 @@ TEST_F(TxwSaveTest, DamagedRecordsFailCleanly) {
 
 TEST_F(TxwSaveTest, ReferenceEventRecords) {
     ASSERT_TRUE(startapp(stillapp("")));
-    plat::module* m = nullptr;
-    for (PluginRecord* r = pluginlist; r; r = static_cast<PluginRecord*>(r->next))
-        if (std::strcmp(r->name, "tqpTXWS.dll") == 0) m = r->module;
+    plat::module* m = txws();
     ASSERT_NE(m, nullptr);
     auto save = reinterpret_cast<saveeventdataproc>(plat::getprocaddress(m, "saveeventdata"));
     auto load = reinterpret_cast<loadeventdataproc>(plat::getprocaddress(m, "loadeventdata"));
@@ -396,13 +385,7 @@ TEST_F(TxwSaveTest, ReferenceEventRecords) {
 // loaded.  The restored frame is the saved one, the reference has one entry
 // and a click runs its handler once.
 TEST_F(TxwSaveTest, SaveChangeLoadGivesTheSameFrameAndOneEntryPerReference) {
-    ASSERT_TRUE(startapp(holding(R"(
-        decl TXW                ; 0
-        decl Waiter             ; 1
-        decl Number             ; 2
-        invokem mod:0, 0, "w", 400, 100, 0, 0
-        invokem mod:0, 2, 0, 0
-        invokem mod:0, 3, 0
+    ASSERT_TRUE(startapp(windowmodule("decl Number", 400, 100, 0, 0, true, R"(
         invokem mod:0, 15, "ab"
         invokem mod:0, 7, 248, 0, 0
         invokem mod:0, 24, ref, 0
@@ -426,7 +409,7 @@ fresh:  invokem mod:1, 1, 2
         invokem mod:1, 1, 1
         setf g:0, 2
         invokef load, 1
-)", 1) + tracer("ref", 100),
+)") + tracer("ref", 100),
                          "decl Number\nend\n"));
     auto refentries = [&] {
         int n = 0;
@@ -447,9 +430,6 @@ fresh:  invokem mod:1, 1, 2
     clearprobe();
     moveto(8 + width("ab") + 4, 12);
     tick();
-    mouse(true);
-    tick();
-    mouse(false);
-    tick();
+    press();
     EXPECT_EQ(traces(), (std::vector<float>{100, 1, 100, 0}));
 }

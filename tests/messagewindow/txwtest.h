@@ -39,6 +39,12 @@ protected:
     }
     TextButton* button(int index) const { return static_cast<TextButton*>(var(1, index)); }
 
+    // The loaded message-window plug-in.
+    static plat::module* txws() {
+        for (PluginRecord* r = pluginlist; r; r = static_cast<PluginRecord*>(r->next))
+            if (std::strcmp(r->name, "tqpTXWS.dll") == 0) return r->module;
+        return nullptr;
+    }
     // The kinds of a window's commands, oldest first.
     static std::vector<uint32_t> kinds(const MessageWindow* w) {
         std::vector<uint32_t> out;
@@ -99,6 +105,13 @@ protected:
             }
         return n;
     }
+    // A left press in one tick, released in the next, where the mouse is.
+    void press() {
+        mouse(true);
+        tick();
+        mouse(false);
+        tick();
+    }
     // A record as the object's savestate writes it.
     std::vector<uint8_t> record(Object* o) {
         std::string path = folder + "record.bin";
@@ -113,6 +126,11 @@ protected:
     }
 };
 
+// A module with a message window "w" of w x h at (x, y) in mod:0 and a
+// Waiter in mod:1, more variables after them, the window shown when told,
+// then the body; it ends by waiting for good.
+inline std::string windowmodule(const std::string& moredecls, int w, int h, int x, int y, bool shown,
+                                const std::string& body);
 // A module body that ends by waiting for good on the Waiter in variable w.
 inline std::string holding(const std::string& body, int w) {
     return body + "\nhold: invokem mod:" + std::to_string(w) + ", 1, 0\njmp hold\n";
@@ -120,4 +138,13 @@ inline std::string holding(const std::string& body, int w) {
 // A handler that traces its one pushed value after a marker.
 inline std::string tracer(const std::string& label, int marker) {
     return label + ": decl Number\npop 0:0\ninvokef trace, " + std::to_string(marker) + "\ninvokef trace, 0:0\nend\n";
+}
+
+inline std::string windowmodule(const std::string& moredecls, int w, int h, int x, int y, bool shown,
+                                const std::string& body) {
+    std::string s = "decl TXW\ndecl Waiter\n" + moredecls + "\n";
+    s += "invokem mod:0, 0, \"w\", " + std::to_string(w) + ", " + std::to_string(h) + ", 0, 0\n";
+    s += "invokem mod:0, 2, " + std::to_string(x) + ", " + std::to_string(y) + "\n";
+    if (shown) s += "invokem mod:0, 3, 0\n";
+    return holding(s + body, 1);
 }
