@@ -86,6 +86,27 @@ protected:
         return out;
     }
 
+    // An app whose HS object (variable 0) starts its calendar on a day, waits
+    // for it, and traces 1 before the start and the result after it.
+    bool startcalendar(float day) {
+        return startapp(R"(
+        decl HS                 ; 0
+        decl Waiter             ; 1
+        decl Number             ; 2
+        invokem mod:0, 10, 0
+        invokef trace, -1
+        invokem mod:0, 0, )" + std::to_string(day) + R"(
+        invokem mod:1, 2, mod:0
+        invokem mod:0, 2, mod:2
+        invokef trace, mod:2
+    )" + hold(1));
+    }
+    // Ticks until the calendar takes input; the ticks taken, or -1.
+    int toinput(CHSObject* o = nullptr) {
+        if (!o) o = hsobject();
+        return ticksuntil([&] { return o->schedule.state == 4; }, 400);
+    }
+
     // The HS object in a variable of main's frame.
     CHSObject* hsobject(int index = 0) const { return static_cast<CHSObject*>(var(1, index)); }
 

@@ -378,3 +378,55 @@ wait:   invokem 0:1, 1, 1
     EXPECT_TRUE(boxes().empty());
 }
 INSTANTIATE_TEST_SUITE_P(Panels, HSDestroyed, ::testing::Values(4, 3));
+
+TEST_F(HSMethods, AScriptRestoredWhileWaitingOnTheCalendarWaitsOn) {
+    // S saves and L loads from a key handler while main waits on the object.
+    ASSERT_TRUE(startapp(R"(
+        decl HS                 ; 0
+        decl Waiter             ; 1
+        decl Number             ; 2
+        invokef setevent, 3, key
+        invokem mod:0, 10, 0
+        invokem mod:0, 0, 5
+        invokef trace, 1
+        invokem mod:1, 2, mod:0
+        invokef trace, 2
+)" + hold(1) + R"(
+key:    decl Number
+        pop 0:0
+        assign mod:2, 0:0
+        eqf mod:2, 31
+        jz mod:2, notsave
+        invokef save, 1
+        invokef trace, 5
+notsave:
+        assign mod:2, 0:0
+        eqf mod:2, 38
+        jz mod:2, notload
+        invokef load, 1
+notload:
+        end
+    )"));
+    ASSERT_GE(ticksuntil([&] { return tickof(1) >= 0; }, 5), 0);
+    auto press = [&](uint8_t key) {
+        plat::injectkey(key, true);
+        tick();
+        plat::injectkey(key, false);
+        tick();
+    };
+    press(plat::DIK_S);
+    ASSERT_GE(tickof(5), 0);
+    ASSERT_GE(toinput(), 0);  // the saved object's calendar runs on
+    press(plat::DIK_L);
+    tick(2);
+    CHSObject* o = hsobject();
+    EXPECT_EQ(o->busy, 1);
+    EXPECT_EQ(o->running, 0);
+    // Nothing draws, nothing closes: the restored wait goes on.
+    tick(200);
+    click(300, 447);
+    tick(100);
+    EXPECT_EQ(tickof(2), -1);
+    EXPECT_EQ(pixel(5, 5), 0);
+    EXPECT_TRUE(boxes().empty());
+}

@@ -106,7 +106,7 @@ TEST_F(AniPlayer, FilesTheGameNeverHadLoadNothingOrDrawNothing) {
         {"empty Image", "[COMMON]\r\nImage=\r\nPatternNumber=1\r\n", 0},
         {"a missing picture", "[COMMON]\r\nImage=Images\\none.cmp\r\nPatternNumber=1\r\n", 0},
         {"no file at all", "<none>", 0},
-        {"binary", std::string("\x00\xFF\x81\n\x01[COMMON\n", 11), 0},
+        {"binary", std::string("\x00\xFF\x81\n\x01[COMMON\n", 13), 0},
         {"too many patterns", "[COMMON]\r\nImage=Images\\strip.cmp\r\nPatternNumber=10001\r\n", 0},
         {"negative pattern number", "[COMMON]\r\nImage=Images\\strip.cmp\r\nPatternNumber=-5\r\n", 1},
         {"patterns without sections", "[COMMON]\r\nImage=Images\\strip.cmp\r\nPatternNumber=3\r\n", 1},
