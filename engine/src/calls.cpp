@@ -1,5 +1,6 @@
 // Opening modules and running script calls on the call stack.
 #include "engine/process.h"
+#include "engine/watchdog.h"
 
 ModuleRecord* Process::openmodule(const char* name, VariableFrame* frame, int makeframe) {
     auto* m = new ModuleRecord;
@@ -29,6 +30,7 @@ int Process::start() {
         return 0;
     }
     generalloaded = 1;
+    WatchedRun watched(this);
     return runmodule(m);
 }
 

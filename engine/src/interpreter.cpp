@@ -25,6 +25,7 @@
 #include "engine/object.h"
 #include "engine/plugin.h"
 #include "engine/process.h"
+#include "engine/watchdog.h"
 #include "interpreter_internal.h"
 #include "platform/modules.h"
 #include "platform/msgbox.h"
@@ -511,6 +512,7 @@ int ModuleRecord::run() {
             if (*instructionbudget <= 0) return 1;
             --*instructionbudget;
         }
+        if (!watchstep(p)) return 0;
 
         Instruction in;
         const uint8_t* next;

@@ -6,6 +6,7 @@
 #include "engine/process.h"
 #include "engine/saveslots.h"
 #include "engine/waiter.h"
+#include "engine/watchdog.h"
 #include "jz3/inputstate.h"
 #include "jz3/sprite.h"
 #include "platform/files.h"
@@ -226,7 +227,11 @@ int tick(Process* p) {
 }  // namespace
 
 int Process::runframe() {
-    int r = tick(this);
+    int r;
+    {
+        WatchedRun watched(this);
+        r = tick(this);
+    }
     // The persistent globals changed in this tick are written once.
     flushgeneral();
     return r;

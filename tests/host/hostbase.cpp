@@ -7,6 +7,7 @@
 //   hold()    the call waits for good (the app stays running)
 //   exit()    ends the app (back to the menu)
 //   fail()    a failing instruction
+//   lag(ms)   a call that takes ms milliseconds on the platform clock
 #include <vector>
 
 #include "engine/argstack.h"
@@ -14,6 +15,7 @@
 #include "engine/export.h"
 #include "engine/plugin.h"
 #include "engine/process.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -56,6 +58,14 @@ int fn_fail() {
     return 0;
 }
 
+int fn_lag() {
+    if (!takecount(1, "lag")) return 0;
+    Number n;
+    if (!pop(&n)) return 0;
+    plat::advanceclock(uint32_t(ftoi(n.value)));
+    return 1;
+}
+
 ObjectTypeEntry* types = nullptr;
 FunctionDescriptor* functions = nullptr;
 MethodDescriptor* nomethods = nullptr;
@@ -67,6 +77,7 @@ __attribute__((constructor)) void build() {
     addnode(functions, new FunctionDescriptor("hold", nullptr, fn_hold));
     addnode(functions, new FunctionDescriptor("exit", nullptr, fn_exit));
     addnode(functions, new FunctionDescriptor("fail", nullptr, fn_fail));
+    addnode(functions, new FunctionDescriptor("lag", nullptr, fn_lag));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/clock.h"
+
 std::vector<float> recorded;
 
 namespace {
@@ -75,6 +77,14 @@ int fn_runsub() {
     if (!c) return 0;
     return c->module->run();
 }
+int fn_lag() {
+    // A call that takes its argument's milliseconds on the platform clock.
+    if (popcount() != 1) return 0;
+    Number a;
+    if (!pop(&a)) return 0;
+    plat::advanceclock(uint32_t(ftoi(a.value)));
+    return 1;
+}
 int fn_untyped() {
     VariableFrame* f = currentprocess->currentframe();
     if (!f) return 0;
@@ -126,6 +136,7 @@ const FunctionEntry functiontable[] = {
     {"sum", fn_sum},         {"record", fn_record}, {"fail", fn_fail},   {"wait", fn_wait},
     {"exit", fn_exit},       {"unload", fn_unload}, {"yield", fn_yield}, {"nop", fn_nop},
     {"loadpending", fn_loadpending}, {"untyped", fn_untyped}, {"runsub", fn_runsub},
+    {"lag", fn_lag},
 };
 
 plat::module* self() {

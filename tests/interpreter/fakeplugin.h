@@ -58,6 +58,7 @@ public:
 //   9 untyped()     appends an object with no type name to the current frame
 //  10 runsub()      starts module "sub" with a frame of its own and runs it
 //                   at once, nested inside the call (as a Module object does)
+//  11 lag(ms)       moves the platform clock on by ms (a call that takes long)
 extern std::vector<float> recorded;
 
 // Registers the types (by name, in this order, as obj.lst would) and all the

@@ -369,4 +369,9 @@ public:
 
     // After every documented field: the addresses, ascending.
     std::vector<const Object*> displayables;
+
+    // The watch over runs that do not wait (watchdog.h): set while the host
+    // drives a run, and the platform clock's time when that run began.
+    int32_t watching = 0;
+    uint32_t watchbegan = 0;
 };
