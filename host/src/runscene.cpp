@@ -50,6 +50,10 @@ int RunScene::loadapp(const char* appfolder) {
     std::memcpy(folder, appfolder, n + 1);
     const std::string dir = folder;
 
+    // A save cut short by a crash or a kill leaves its temporary file in the
+    // app folder; such files go before the app can write anything.
+    plat::removeorphanedtemps(dir);
+
     // The first line of info.txt is the window title.
     if (plat::fileptr info = plat::openfileptr(dir + "info.txt", "r")) {
         std::string line;

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -284,6 +286,64 @@ int readall(std::string_view path, std::vector<uint8_t>& out) {
 
 // ---------------------------------------------------------------- atomicwriter
 
+namespace {
+
+// The temporary file of an atomicwriter for target base name base:
+// ".<base>.<pid>.<serial><4 hex digits>.tmp".  The process id tells, after a
+// crash, whether the writer is still alive.
+std::string tempname(const std::string& base, int pid, unsigned serial, unsigned salt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u%04x.tmp", pid, serial, salt);
+    return "." + base + suffix;
+}
+
+bool alldigits(std::string_view s, bool hex) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The writer's process id when name is a temporary file name as tempname
+// makes them, else 0.
+int temppid(std::string_view name) {
+    const std::string_view ending = ".tmp";
+    if (name.size() < 2 || name[0] != '.' || name.size() <= ending.size() ||
+        name.substr(name.size() - ending.size()) != ending)
+        return 0;
+    name.remove_suffix(ending.size());
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return 0;
+    std::string_view tag = name.substr(dot + 1);
+    name = name.substr(0, dot);
+    dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot < 2) return 0;  // "." and a base of at least one byte
+    std::string_view pid = name.substr(dot + 1);
+    if (tag.size() < 5 || !alldigits(tag, true) || !alldigits(pid, false) || pid.size() > 9) return 0;
+    return std::atoi(std::string(pid).c_str());
+}
+
+bool processalive(int pid) { return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+int removeorphanedtemps(std::string_view folder) {
+    std::string host = hostpath(folder);
+    DIR* d = ::opendir(host.c_str());
+    if (!d) return 0;
+    int dfd = ::dirfd(d);
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        int pid = temppid(e->d_name);
+        if (pid <= 0 || pid == int(::getpid()) || processalive(pid)) continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
 atomicwriter::~atomicwriter() { discard(); }
 
 int atomicwriter::open(std::string_view path) {
@@ -296,10 +356,7 @@ int atomicwriter::open(std::string_view path) {
     static std::atomic<unsigned> serial{0};
     std::random_device rd;
     for (int attempt = 0; attempt < 16; attempt++) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u%04x.tmp", int(::getpid()), serial.fetch_add(1),
-                      unsigned(rd() & 0xFFFF));
-        std::string temp = folder + "." + base + suffix;
+        std::string temp = folder + tempname(base, int(::getpid()), serial.fetch_add(1), unsigned(rd() & 0xFFFF));
         // Created like any new file (mode 0666 less the umask), never over an
         // existing one.
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "platform/strings.h"
@@ -243,4 +247,53 @@ TEST_F(Files, AtomicReplaceKeepsOldFileWhenAWriteFails) {
     std::vector<std::string> names;
     plat::scandirectory("*", names, plat::scankind::all);
     EXPECT_EQ(names, std::vector<std::string>{"save.dat"});
+}
+
+// The temporary files of writers that died before they committed are
+// removed; those of live writers and every other file stay.
+TEST_F(Files, OrphanedTemporaryFilesAreRemoved) {
+    put("data001.dat", "old");
+    // A writer killed between open and commit: its process ends without
+    // discarding the temporary file.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::atomicwriter w("data001.dat");
+        w.write("new", 3);
+        std::_Exit(w.handle() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string dead = std::to_string(child);
+    std::vector<std::string> names;
+    plat::scandirectory("*", names, plat::scankind::all);
+    ASSERT_EQ(names.size(), 2u);
+    const std::string orphan = names[0] == "data001.dat" ? names[1] : names[0];
+    EXPECT_EQ(orphan.rfind(".data001.dat." + dead + ".", 0), 0u) << orphan;
+
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> kept = {
+        ".data002.dat." + self + ".01234.tmp",  // a live writer: this process
+        ".general.dat.1.5abcd.tmp",             // process 1 always runs
+        ".x.tmp",
+        ".data003.dat.abc.01234.tmp",           // no process id
+        ".data003.dat." + dead + ".12.tmp",     // too short a tag
+        ".data003.dat." + dead + ".0123g.tmp",  // not hex
+        "data003.dat." + dead + ".01234.tmp",   // no leading dot
+        ".." + dead + ".01234.tmp",             // no base name
+    };
+    for (const std::string& k : kept) put(k, "k");
+    put(".general.dat." + dead + ".7beef.tmp", "g");
+    std::filesystem::create_directory(".folder.dat." + dead + ".01234.tmp");
+    std::filesystem::create_symlink("data001.dat", ".link.dat." + dead + ".01234.tmp");
+
+    EXPECT_EQ(plat::removeorphanedtemps(""), 2);
+    EXPECT_FALSE(hostexists(orphan));
+    EXPECT_FALSE(hostexists(".general.dat." + dead + ".7beef.tmp"));
+    for (const std::string& k : kept) EXPECT_TRUE(hostexists(k)) << k;
+    EXPECT_TRUE(hostexists(".folder.dat." + dead + ".01234.tmp"));
+    EXPECT_TRUE(hostexists(".link.dat." + dead + ".01234.tmp"));
+    EXPECT_EQ(get("data001.dat"), "old");
+    EXPECT_EQ(plat::removeorphanedtemps("no\\such\\folder\\"), 0);
 }

@@ -119,6 +119,13 @@ private:
     std::string target_;  // host path of the target
 };
 
+// Removes the temporary files that atomicwriters of processes that are no
+// longer alive left in folder (a process killed between open and commit
+// leaves one behind).  Only regular files named as an atomicwriter names
+// them are looked at; those of a process that still runs stay.  The number
+// of files removed.
+PLAT_API int removeorphanedtemps(std::string_view folder);
+
 // Directory scans.  pattern is a folder and a name pattern, such as
 // "plugin\*.dll" or "apps\*": '*' matches any run of characters, '?' one
 // character, ASCII letters compared case-insensitively.  Names come back as
