@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/strings.h"
 
@@ -63,7 +64,17 @@ int openaddress(std::string_view url) {
     return plat::shellopen(url);
 }
 
+bool isrealfileinside(std::string_view path, std::string_view folder) {
+    // The file that the path reaches, links followed, and the folder's own
+    // real path: a link inside the folder may point anywhere.
+    std::string real = plat::realhostpath(path);
+    std::string base = plat::realhostpath(folder);
+    if (real.empty() || base.empty() || !plat::fileexists(path)) return false;
+    if (base.back() != '/') base += '/';
+    return real.size() > base.size() && real.compare(0, base.size(), base) == 0;
+}
+
 int openappfile(std::string_view path, std::string_view folder) {
-    if (!isinsidefolder(path, folder)) return 0;
+    if (!isinsidefolder(path, folder) || !isrealfileinside(path, folder)) return 0;
     return plat::shellopen(path);
 }

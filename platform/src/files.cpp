@@ -92,6 +92,14 @@ static std::string toutf8path(std::string_view path) {
 
 std::string hostpath(std::string_view path) { return resolveutf8(toutf8path(path)); }
 
+std::string realhostpath(std::string_view path) {
+    char* real = ::realpath(hostpath(path).c_str(), nullptr);
+    if (!real) return {};
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 // ---------------------------------------------------------------- file
 
 struct file::impl {

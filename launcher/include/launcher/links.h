@@ -10,5 +10,9 @@ bool isopenableaddress(std::string_view url);
 bool isinsidefolder(std::string_view path, std::string_view folder);
 // Opens an address that isopenableaddress accepts; 1 when it was handed on.
 int openaddress(std::string_view url);
-// Opens a file of the app folder that isinsidefolder accepts.
+// Whether path reaches a regular file whose real path (links followed) lies
+// inside the real path of folder.
+bool isrealfileinside(std::string_view path, std::string_view folder);
+// Opens a file of the app folder that isinsidefolder and isrealfileinside
+// accept.
 int openappfile(std::string_view path, std::string_view folder);

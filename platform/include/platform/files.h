@@ -25,6 +25,11 @@ namespace plat {
 // taken as written.  An empty path gives ".".
 PLAT_API std::string hostpath(std::string_view path);
 
+// The real path of an existing file or folder as a host path: absolute,
+// with every symbolic link, "." and ".." resolved.  Empty when it does not
+// exist.
+PLAT_API std::string realhostpath(std::string_view path);
+
 // An open file.  Modes as fopen takes them: "r", "w", "a", each optionally
 // with "+", and "b" (binary) or "t" (text).  As on Windows, a mode without
 // "b" is text mode: CR LF reads as LF, LF writes as CR LF.  A file created
