@@ -189,6 +189,29 @@ TEST_F(TextWindow, ShowallFinishesAnEmptyTextAndATextEndingInAPair) {
     EXPECT_GT(lit(w.textlayer, 8 + width("a"), 8, w.cursorx, 8 + height()), 0);
 }
 
+TEST_F(TextWindow, EveryByteValueAndAVeryLongTextAreTypedToTheirEnd) {
+    // Every byte from 1 to 255 (lead bytes pair with what follows them, the
+    // last one stands alone), then a text of 200,000 bytes that runs far
+    // below the layer.
+    std::string all;
+    for (int c = 1; c < 256; ++c) all.push_back(char(c));
+    std::string tail = "\x82";
+    std::string big;
+    while (big.size() < 200000) big += "\x82\xa0" "abc\n\x8a\xbf";
+    for (const std::string& t : {all, all + tail, big}) {
+        TextWindowSprite w;
+        ASSERT_EQ(w.create("win", 120, 60, 0, 0), 1);
+        w.setspeed(7.0f);
+        w.settext(t.c_str(), 1);
+        tick(w, 3);
+        EXPECT_EQ(w.isfinished(), 0);
+        w.showall();
+        EXPECT_EQ(w.isfinished(), 1);
+        EXPECT_EQ(w.drawn, double(t.size()));
+        EXPECT_GE(w.cursory, 8);
+    }
+}
+
 TEST_F(TextWindow, TextWithoutTheClearFlagGoesOnWhereTheLastStopped) {
     TextWindowSprite w;
     ASSERT_EQ(w.create("win", 300, 60, 0, 0), 1);

@@ -24,10 +24,10 @@ public:
         plat::init(plat::backend::headless);
         std::string back = plat::getcurrentdirectory();
         plat::setcurrentdirectory(TQ_EVENTS_FIXTURES);
-        // The sound plug-in's types come from the app folder's plug-in, so
-        // slot bytes reach their records too.
+        // The sound and message-window plug-ins' types come from the app
+        // folder's plug-ins, so slot bytes reach their records too.
         const std::vector<std::string> types = {"Number", "String", "Waiter", "Probe", "Sprite",
-                                                "Sound",  "CD",     "DMusic"};
+                                                "Sound",  "CD",     "DMusic", "TXW",   "CS"};
         for (int v = 0; v < 2; ++v) {
             std::string folder = std::string(name) + (v ? "22" : "21");
             std::string host = "apps/" + folder + "/";
