@@ -9,6 +9,7 @@
 #include "common/gamefolder.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/wallclock.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ int updatehistory() {
 }
 
 void writelog(const char* message) {
-    std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(plat::walltime());
     std::tm local{};
-    if (now != std::time_t(-1) && localtime_r(&now, &local)) {
+    if (localtime_r(&now, &local)) {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d ", local.tm_hour, local.tm_min, local.tm_sec);
         append(stamp);

@@ -29,7 +29,7 @@ int writestatus(int heroine, const char* key, int value);
 // none.  1 on success.
 int updatehistory();
 
-// Appends "HH:MM:SS " (local time) and then the message to "log.txt" in the
+// Appends "HH:MM:SS " (local time of the wall clock) and then the message to "log.txt" in the
 // game folder, each with its own open and close.  A piece that cannot be
 // written is skipped without a report.
 void writelog(const char* message);

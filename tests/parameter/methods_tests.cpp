@@ -2,7 +2,11 @@
 // keys, the history update, the flag writes, the count messages and their
 // log lines, failed calendar starts, saving and restoring, and an object
 // destroyed while a panel slides.
+#include <cstdlib>
+#include <ctime>
+
 #include "engine/bytes.h"
+#include "platform/wallclock.h"
 #include "hstest.h"
 
 using namespace hstest;
@@ -191,6 +195,28 @@ TEST_F(HSMethods, SetFlagWritesTheEventsFlagAndSucceedsEvenWhenTheWriteFails) {
     EXPECT_EQ(traces(), (std::vector<float>{1, 2}));
     EXPECT_EQ(logged(), (std::vector<std::string>{"schedule_setFlag : フラグ書き込みに失敗しました。"}));
     EXPECT_FALSE(std::filesystem::exists(game / "data"));
+}
+
+TEST_F(HSMethods, LogLinesAreStampedWithTheLocalTime) {
+    // 1970-01-01 01:02:03 in UTC.
+    const char* tz = std::getenv("TZ");
+    const std::string oldtz = tz ? tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    plat::setwalltime(3723);
+    ASSERT_TRUE(startapp(R"(
+        decl HS                 ; 0
+        decl Waiter             ; 1
+        invokem mod:0, 10, 0
+        invokem mod:0, 10, 0
+        invokef trace, 1
+    )" + hold(1)));
+    tick(2);
+    EXPECT_EQ(getgame("log.txt"), "01:02:03 clear\r\n");
+    if (tz) setenv("TZ", oldtz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    plat::setwalltime(0);
 }
 
 TEST_F(HSMethods, ListingTheObjectAgainLogsClearAndDrawsNothingBeforeAStart) {
