@@ -179,27 +179,3 @@ std::string apppath(const char* name) {
     if (name) path += name;
     return path;
 }
-
-bool iswritablepath(const char* name) {
-    if (!name || !*name) return false;
-    if (name[0] == '\\' || name[0] == '/') return false;
-    // Walk the components, a double-byte character as a whole, so that a
-    // trail byte equal to '\' is never taken for a separator.
-    std::string part;
-    auto partok = [&] { return part != ".." && part.find(':') == std::string::npos; };
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-        const unsigned char c = *p;
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-            part.push_back(static_cast<char>(c));
-            if (p[1]) part.push_back(static_cast<char>(*++p));
-            continue;
-        }
-        if (c == '\\' || c == '/') {
-            if (!partok()) return false;
-            part.clear();
-            continue;
-        }
-        part.push_back(static_cast<char>(c));
-    }
-    return partok();
-}

@@ -306,9 +306,9 @@ int image_savebmp(Object* self) {
     std::string file;
     if (!poptext(file)) return 0;
     if (!o->sprite) return 0;
-    // Scripts write only below the current directory.
-    if (!iswritablepath(file.c_str())) return 0;
-    o->sprite->savebmp(file.c_str());
+    // A name a script may not write is a file that cannot be opened:
+    // nothing is written, and that goes unnoticed as any failed write does.
+    if (iswritablepath(file.c_str())) o->sprite->savebmp(file.c_str());
     return 1;
 }
 

@@ -43,8 +43,11 @@ int pushnumber(float v);
 
 // "<app folder><name>", the form of every data path of an app.
 std::string apppath(const char* name);
-// A file name a script may write: relative, without a ".." component and
-// without a drive, so it stays below the current directory.
+// A file name a script may write (relative to the current directory): a
+// bitmap (".bmp" in any case), relative, without a ".." component or a
+// drive, reached through no link, inside the current directory, not under
+// its plugin folder, and inside an app folder only when it is the running
+// app's own (and not its plugin folder).
 bool iswritablepath(const char* name);
 // Appends a method descriptor with a parameter list given as type names
 // (a trailing '&' marks a by-reference parameter).
