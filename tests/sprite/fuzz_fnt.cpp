@@ -2,6 +2,7 @@
 // any record that reads becomes a font that measures and draws a little text.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "jz3/font.h"
@@ -14,11 +15,33 @@ namespace {
 struct LayerShutdown {
     ~LayerShutdown() { plat::shutdown(); }
 } layershutdown;
+
+// Fonts are set up once per process: every record's face is given the one
+// installed file under a face name of its own, so that an input spends its
+// time in the reader and in the font's metrics and drawing rather than in a
+// font-configuration lookup.  One input in lookupevery still looks its own
+// face up, so that face names keep being tried.
+constexpr const char* fontfile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr const char* fuzzface = "fuzzface";
+constexpr unsigned lookupevery = 64;
+
+struct FontSetup {
+    FontSetup() {
+        plat::setfontfile(fuzzface, fontfile);
+        plat::setfallbackfontfile(fontfile);
+    }
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FontSetup setup;
+    static unsigned inputs = 0;
     plat::logfonta lf;
     if (!jz3readfnt(data, size, lf)) return 0;
+    if (++inputs % lookupevery != 0) {
+        std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+        std::memcpy(lf.lfFaceName, fuzzface, std::strlen(fuzzface));
+    }
     jz3Font f;
     f.logfont = lf;
     if (!f.create()) return 0;
