@@ -1,5 +1,6 @@
 #include "platform/init.h"
 
+#include "audio_internal.h"
 #include "gdi_internal.h"
 
 namespace plat {
@@ -12,7 +13,10 @@ int init(backend b) {
     return 1;
 }
 
-void shutdown() { gdishutdown(); }
+void shutdown() {
+    audioshutdown();
+    gdishutdown();
+}
 
 backend current() { return selected; }
 

@@ -8,6 +8,7 @@
 #include "jz3/renderlist.h"
 #include "jz3/screen.h"
 #include "jz3/texture.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
@@ -46,6 +47,7 @@ inline void resetlayer() {
     plat::clearpresents();
     plat::clearmessageboxes();
     plat::clearshellrequests();
+    plat::resetaudio();
     jz3SpriteRender::freelists();
     jz3DXGClear::freelist();
     jz3DXGClear::setbackcolor(0, 0, 0);

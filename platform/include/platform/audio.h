@@ -22,6 +22,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include "platform/api.h"
 
@@ -130,6 +131,9 @@ public:
     // Streams: 1 when the source's mark has sounded (position at or past
     // it) since the last rewind.
     int pastmark();
+    // Streams: runs fn with the source lock held (the source is not
+    // producing meanwhile) and returns its result.
+    int withsource(const std::function<int()>& fn);
 
     struct impl;
 
@@ -153,9 +157,8 @@ PLAT_API std::vector<int16_t> capturedaudio();
 PLAT_API void clearcapturedaudio();
 // Test setting: the next device opens fail (no sound card).
 PLAT_API void setaudiodevicefails(bool fail);
-// Test reset: stops every voice, closes a headless device, turns capture
-// off, clears the settings and takes the clock's present reading as the
-// sink's starting point.
+// Test reset: stops every voice, turns capture off, clears the settings and
+// takes the clock's present reading as the sink's starting point.
 PLAT_API void resetaudio();
 
 }  // namespace plat

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 #include "platform/api.h"
 #include "platform/audio.h"
 
@@ -50,6 +51,9 @@ PLAT_API void releasemusicsegment(musicsegment* s);
 // the loop, in frames at 44100 Hz (fractional); negative when it repeats
 // without end.
 PLAT_API double musicsegmentframes(const musicsegment* s);
+// The instrument collections s refers to that were found in its folder, as
+// host paths.
+PLAT_API std::vector<std::string> musicsegmentcollections(const musicsegment* s);
 
 // The loader a player keeps: loadsegment is loadmusicsegment.
 class PLAT_API musicloader {
