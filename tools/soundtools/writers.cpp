@@ -1,4 +1,5 @@
 // The sound file writers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -324,11 +325,10 @@ bytes chimewav() {
 
 bytes tunesgt() {
     // Eight bars at 96 quarter notes a minute: a soft pad and a simple
-    // melody over it, looping for ever.
+    // melody over it (played with repeats by the app).
     sgtsource s;
     const int q = 768;
     s.length = q * 4 * 8;
-    s.repeats = 0xFFFFFFFFu;
     s.tempos.push_back({0, 96});
     s.timesigs.push_back({0, 4, 4, 4});
     sgtband band;
