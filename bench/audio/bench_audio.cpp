@@ -124,7 +124,8 @@ std::string tempfile(const char* name, const tqsnd::bytes& b) {
     return path;
 }
 
-// A busy segment: chords on eight channels and a drum pattern, looping.
+// A busy segment as the synth benchmark holds it: four-note chords on eight
+// channels, changing every bar, and a drum pattern, looping.
 tqsnd::bytes busysegment() {
     tqsnd::sgtsource s;
     const int q = 768;
@@ -135,9 +136,10 @@ tqsnd::bytes busysegment() {
     for (uint32_t ch = 0; ch < 8; ++ch) band.instruments.push_back({ch * 8, ch, 0x1 | 0x20 | 0x40, 64, 90, 0, ""});
     s.bands.push_back(band);
     for (int beat = 0; beat < 16; ++beat) {
-        for (uint32_t ch = 0; ch < 8; ++ch)
-            for (int k = 0; k < 4; ++k)
-                s.items.push_back({beat * q, q - 20, ch, 0, 0x90, uint8_t(48 + ch * 3 + k * 4 + beat % 5), 90});
+        if (beat % 4 == 0)
+            for (uint32_t ch = 0; ch < 8; ++ch)
+                for (int k = 0; k < 4; ++k)
+                    s.items.push_back({beat * q, 4 * q - 20, ch, 0, 0x90, uint8_t(48 + ch * 3 + k * 4 + beat % 5), 90});
         s.items.push_back({beat * q, q / 4, 9, 0, 0x90, 36, 110});
         s.items.push_back({beat * q + q / 2, q / 4, 9, 0, 0x90, 42, 90});
     }
@@ -178,6 +180,25 @@ void BM_PlayerWithSoundFont(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlayerWithSoundFont)->Unit(benchmark::kMillisecond);
+
+// Another player while one already holds the SoundFont.
+void BM_SecondPlayerWithSoundFont(benchmark::State& state) {
+    plat::init(plat::backend::headless);
+    plat::musicsegment* seg = nullptr;
+    tqsnd::bytes b = busysegment();
+    plat::parsemusicsegment(b, &seg);
+    plat::performance* first = plat::performance::create();
+    first->download(seg);
+    for (auto _ : state) {
+        plat::performance* p = plat::performance::create();
+        p->download(seg);
+        delete p;
+    }
+    delete first;
+    plat::releasemusicsegment(seg);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SecondPlayerWithSoundFont)->Unit(benchmark::kMillisecond);
 
 void BM_PlayerWithoutSoundFont(benchmark::State& state) {
     plat::init(plat::backend::headless);

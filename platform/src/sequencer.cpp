@@ -8,6 +8,8 @@
 // fraction of a frame is rounded up.  When the last piece ends the sequence
 // has ended: the mark goes into the chunk, notes are released, and the
 // synth renders on until its voices fall silent (at most a few seconds).
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,9 +36,23 @@ void quietlog() {
 
 bool pendinglater(const auto& a, const auto& b) { return a.at > b.at; }
 
+// FluidSynth may run parts of its work in OpenMP parallel regions, whose
+// idle workers spin on a processor long after each one.  A synth here
+// renders a tick's worth at a time on one thread, so every thread that
+// calls the synth asks OpenMP (when the synth brought it into the process)
+// for teams of one.
+void onethread() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    using setter = void (*)(int);
+    if (auto f = reinterpret_cast<setter>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) f(1);
+}
+
 }  // namespace
 
 synthplayer::synthplayer() {
+    onethread();
     quietlog();
     settings = new_fluid_settings();
     if (!settings) return;
@@ -44,6 +60,9 @@ synthplayer::synthplayer() {
     fluid_settings_setint(settings, "synth.midi-channels", channels);
     fluid_settings_setnum(settings, "synth.gain", 0.4);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    // The performance's path is stereo with reverb: no chorus.
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_settings_setint(settings, "synth.reverb.active", 1);
     fluid_settings_setint(settings, "synth.verbose", 0);
     synth = new_fluid_synth(settings);
     if (!synth) return;
@@ -69,6 +88,7 @@ void synthplayer::close() {
 
 int synthplayer::loadinstruments(const sequence& s) {
     if (!synth) return 0;
+    onethread();
     if (gmfont < 0) {
         std::string gm = gmsoundfont();
         if (!gm.empty()) gmfont = fluid_synth_sfload(synth, gm.c_str(), 0);
@@ -106,6 +126,7 @@ void synthplayer::resetsynth() {
 }
 
 int synthplayer::rewind() {
+    onethread();
     offs.clear();
     curves.clear();
     outpos = 0;
@@ -320,6 +341,7 @@ void synthplayer::catchup(size_t done, streamchunk& r) {
 }
 
 streamchunk synthplayer::produce(int16_t* out, size_t frames) {
+    onethread();
     streamchunk r;
     if (silent || !synth) {
         r.ended = true;
