@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -22,6 +23,18 @@ const char* failurename(plat::musicresult r) {
     case plat::musicresult::outofmemory: return "E_OUTOFMEMORY";
     default: return nullptr;
     }
+}
+
+// The last backslash that is a separator, not the trail byte of a
+// double-byte character; npos when there is none.
+size_t lastseparator(const std::string& p) {
+    size_t found = std::string::npos;
+    for (size_t i = 0; i < p.size();) {
+        size_t n = plat::cp932charlen(p, i);
+        if (n == 1 && p[i] == '\\') found = i;
+        i += n ? n : 1;
+    }
+    return found;
 }
 
 bool isabsolute(const std::string& folder) {
@@ -70,7 +83,7 @@ void jz3DMusic::load(const char* path) {
     // refers to are resolved against the folder.
     std::string folder;
     std::string name;
-    size_t cut = p.rfind('\\');
+    size_t cut = lastseparator(p);
     if (cut == std::string::npos) {
         folder = plat::getcurrentdirectory();
         name = p;

@@ -355,6 +355,11 @@ TEST_F(MusicPathTest, PathsAreResolvedAgainstTheirFolderWithoutChangingDirectory
         EXPECT_NE(m.segment, nullptr);
         EXPECT_EQ(plat::getcurrentdirectory(), cwd);
     }
+    // A file name whose double-byte character ends in the byte of '\'.
+    put(reinterpret_cast<const char*>(u8"BGM/ソ.sgt"), tqsnd::writesgt(onenote(1)));
+    jz3DMusic so;
+    so.load("BGM\\ソ.sgt");
+    EXPECT_NE(so.segment, nullptr);
     // An absolute folder (as the app folder is written) is not joined to
     // the current directory again.
     jz3DMusic abs;

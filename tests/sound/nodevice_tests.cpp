@@ -77,7 +77,11 @@ TEST_F(NoDeviceTest, TheAppSaysSoOnceAndSoundsDoNothingWhileMusicKeepsTime) {
     EXPECT_GT(peak(plat::capturedaudio()), 500);
     plat::captureaudio(false);
     EXPECT_EQ(plat::messageboxes().size(), 1u);
+    plat::hwnd window = app->hwnd;
     app.reset();
+    plat::destroywindow(window);
+    drainqueue();
+    plat::unregisterclass("nodevice class", nullptr);
 }
 
 }  // namespace
