@@ -1,16 +1,23 @@
 // The demo app as the build makes it, started as "Tavik demo" and played
 // headless for a few hundred ticks: the greeting skipped with a click, every
-// button hovered and pressed, text typed and shown back, a shake, a save
-// and a load, the display-mode switch, a screenshot, and ESC to the menu.
+// button hovered and pressed, text typed and shown back, a shake with its
+// chime over the background tune, a save and a load, the display-mode
+// switch, a screenshot, and ESC to the menu.
 #include "apptest.h"
 #include "common/scriptstring.h"
 #include "jz3/edit.h"
+#include "jz3/music.h"
+#include "jz3/sound.h"
 #include "launcher/menuscene.h"
+#include "sound.h"
 
 namespace {
 
 class DemoTest : public AppTest {
 protected:
+    // The demo plays its chime and tune through the sound plug-in.
+    DemoTest() : AppTest(basevocabulary().with({}, {}, {{TQ_SOUND_PLUGIN, "tqpSound.dll"}})) {}
+
     void SetUp() override {
         name = "demo";
         AppTest::SetUp();
@@ -52,6 +59,12 @@ TEST_F(DemoTest, PlaysHeadlessWithoutAMessageBox) {
     EXPECT_EQ(p->callstack->count(), 2);
     tick(10);
 
+    // The tune plays from the start of the scene.
+    DMusic* tune = static_cast<DMusic*>(var(1, 30));
+    ASSERT_NE(tune->music, nullptr);
+    ASSERT_NE(tune->music->segment, nullptr);
+    EXPECT_EQ(tune->music->performance->isplaying(tune->music->segment), 1);
+
     // The scene is up: the background, the ball and the buttons are drawn.
     Image* ball = image(1, 3);
     ASSERT_NE(ball, nullptr);
@@ -81,8 +94,14 @@ TEST_F(DemoTest, PlaysHeadlessWithoutAMessageBox) {
     press(4);
     EXPECT_STREQ(static_cast<String*>(var(1, 21))->text, "abc");
 
-    // The shake moves the presented frame, then puts it back.
+    // The shake moves the presented frame, then puts it back; its chime
+    // sounds over the tune.
+    Sound* chime = static_cast<Sound*>(var(1, 29));
+    ASSERT_NE(chime->buffer, nullptr);
+    ASSERT_NE(chime->buffer->wave, nullptr);
+    EXPECT_EQ(chime->buffer->isplayng(), 0);
     press(0);
+    EXPECT_EQ(chime->buffer->isplayng(), 1);
     bool moved = false;
     for (int i = 0; i < 45; ++i) {
         tick();
