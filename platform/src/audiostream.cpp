@@ -8,71 +8,16 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
-#include "platform/files.h"
+#include "mediainput.h"
 
 namespace plat {
-namespace {
-
-constexpr const char* alloweddemuxers = "wav,mp3,ogg,flac,asf,avi,mpeg,mov,matroska";
-constexpr int iobuffersize = 32768;
-
-void quietlog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-// Where the bytes come from: an open file or memory.
-struct input {
-    fileptr file;
-    std::span<const uint8_t> memory;
-    int64_t at = 0;  // memory position
-
-    int read(uint8_t* buf, int n) {
-        if (file) {
-            size_t got = file->read(buf, size_t(n));
-            return got ? int(got) : AVERROR_EOF;
-        }
-        int64_t left = int64_t(memory.size()) - at;
-        if (left <= 0) return AVERROR_EOF;
-        int take = int(std::min<int64_t>(left, n));
-        std::memcpy(buf, memory.data() + at, size_t(take));
-        at += take;
-        return take;
-    }
-
-    int64_t seek(int64_t offset, int whence) {
-        int64_t size = file ? file->size() : int64_t(memory.size());
-        if (whence & AVSEEK_SIZE) return size;
-        whence &= ~AVSEEK_FORCE;
-        int64_t base = 0;
-        if (whence == SEEK_CUR) base = file ? file->tell() : at;
-        else if (whence == SEEK_END) base = size;
-        else if (whence != SEEK_SET) return -1;
-        int64_t to = base + offset;
-        if (to < 0) return -1;
-        if (file) return file->seek(to, 0) ? to : -1;
-        at = to;
-        return to;
-    }
-};
-
-int readpacket(void* opaque, uint8_t* buf, int n) { return static_cast<input*>(opaque)->read(buf, n); }
-int64_t seekinput(void* opaque, int64_t offset, int whence) { return static_cast<input*>(opaque)->seek(offset, whence); }
-
-// A container asking to open anything else is refused.
-int refuseopen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
-
-}  // namespace
 
 class mediastream : public streamsource {
 public:
@@ -81,7 +26,7 @@ public:
     streamchunk produce(int16_t* out, size_t frames) override;
     int rewind() override;
 
-    input in;
+    mediainput in;
 
 private:
     bool decodemore();
@@ -89,8 +34,7 @@ private:
     bool setupconverter(const AVFrame* f);
     void widen(int got);
 
-    AVIOContext* avio = nullptr;
-    AVFormatContext* format = nullptr;
+    AVFormatContext* format = nullptr;  // in's
     AVCodecContext* codec = nullptr;
     SwrContext* swr = nullptr;
     AVPacket* packet = nullptr;
@@ -112,37 +56,12 @@ mediastream::~mediastream() {
     if (swr) swr_free(&swr);
     av_channel_layout_uninit(&swrlayout);
     if (codec) avcodec_free_context(&codec);
-    if (format) avformat_close_input(&format);
-    if (avio) {
-        av_freep(&avio->buffer);
-        avio_context_free(&avio);
-    }
     if (packet) av_packet_free(&packet);
     if (frame) av_frame_free(&frame);
 }
 
 bool mediastream::open() {
-    quietlog();
-    auto* buffer = static_cast<uint8_t*>(av_malloc(iobuffersize));
-    if (!buffer) return false;
-    avio = avio_alloc_context(buffer, iobuffersize, 0, &in, readpacket, nullptr, seekinput);
-    if (!avio) {
-        av_free(buffer);
-        return false;
-    }
-    format = avformat_alloc_context();
-    if (!format) return false;
-    format->pb = avio;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    format->io_open = refuseopen;
-    format->format_whitelist = av_strdup(alloweddemuxers);
-    format->protocol_whitelist = av_strdup("none");
-    // No name: nothing is taken from one.
-    if (avformat_open_input(&format, "", nullptr, nullptr) < 0) {
-        format = nullptr;  // freed by the failed open
-        return false;
-    }
-    if (avformat_find_stream_info(format, nullptr) < 0) return false;
+    format = in.format;
     const AVCodec* decoder = nullptr;
     stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (stream < 0 || !decoder) return false;
@@ -298,8 +217,7 @@ int mediastream::rewind() {
 
 mediastream* openmediastream(std::string_view path) {
     auto* m = new mediastream;
-    m->in.file = openfileptr(path, "rb");
-    if (!m->in.file || !m->open()) {
+    if (!m->in.open(path) || !m->open()) {
         delete m;
         return nullptr;
     }
@@ -308,8 +226,7 @@ mediastream* openmediastream(std::string_view path) {
 
 mediastream* openmediastreammemory(std::span<const uint8_t> bytes) {
     auto* m = new mediastream;
-    m->in.memory = bytes;
-    if (!m->open()) {
+    if (!m->in.open(bytes) || !m->open()) {
         delete m;
         return nullptr;
     }
