@@ -190,4 +190,26 @@ TEST_F(Movie, UnplayableFilesGiveOnePixel) {
     EXPECT_EQ(messagecount(), 0) << "an unplayable movie shows no message";
 }
 
+TEST_F(Movie, TheMoviesSoundIsMixed) {
+    tqmov::moviespec spec;
+    spec.container = tqmov::kind::mpeg1mp2;
+    spec.width = 64, spec.height = 48;
+    spec.frames = 30;
+    spec.sound = true;
+    std::string path = fixture("tone.mpg", spec);
+    plat::captureaudio(true);
+    jz3Texture* t = loadimage(path.c_str(), 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 64);
+    atframe(15);
+    t->update();
+    plat::pullaudio();
+    std::vector<int16_t> mixed = plat::capturedaudio();
+    EXPECT_GE(mixed.size(), size_t(2 * 44100 / 2 - 2000));
+    int peak = 0;
+    for (int16_t s : mixed) peak = std::max(peak, std::abs(int(s)));
+    EXPECT_GT(peak, 4000) << "the 440 Hz tone at full volume";
+    delete t;
+}
+
 }  // namespace
