@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/init.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "tqasm/tqasm.h"
 
 class fuzzapp {
@@ -22,6 +23,11 @@ public:
     // folders are then named by absolute paths.
     explicit fuzzapp(const char* name) {
         plat::init(plat::backend::headless);
+        // The app lives until the program exits, and the sound plug-in takes
+        // its window classes out of the platform's class registry when it is
+        // unloaded then: the registry is made now, so that it is destroyed
+        // after the app and not before.
+        plat::unregisterclass("fuzzapp", nullptr);
         std::string back = plat::getcurrentdirectory();
         plat::setcurrentdirectory(TQ_EVENTS_FIXTURES);
         // The sound and message-window plug-ins' types come from the app
