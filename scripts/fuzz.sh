@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTQ_FUZZ=ON -DTQ_BENCH=OFF -DTQ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_all
+# Leaks that system libraries keep for themselves are named in one file.
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan-system.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 shopt -s nullglob
 status=0
 for t in "$build"/fuzz/*; do
