@@ -6,19 +6,7 @@
 
 namespace {
 
-class Blasts : public GameTest {
-protected:
-    CDash* g = nullptr;
-    void SetUp() override {
-        GameTest::SetUp();
-        g = new CDash;
-        g->startMode(1);
-    }
-    void TearDown() override {
-        delete g;
-        GameTest::TearDown();
-    }
-};
+using Blasts = StageTest;
 
 int rings(BallBlast& b) { return b.rings ? b.rings->count() : 0; }
 

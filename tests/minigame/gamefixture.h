@@ -115,3 +115,18 @@ protected:
     }
     static void fillmask(CDash& g, uint16_t v) { g.mask->fill(v); }
 };
+
+// With stage 1 set up (not yet playing) on a game of its own.
+class StageTest : public GameTest {
+protected:
+    CDash* g = nullptr;
+    void SetUp() override {
+        GameTest::SetUp();
+        g = new CDash;
+        g->startMode(1);
+    }
+    void TearDown() override {
+        delete g;
+        GameTest::TearDown();
+    }
+};

@@ -7,18 +7,11 @@
 
 namespace {
 
-class PlayerTest : public GameTest {
+class PlayerTest : public StageTest {
 protected:
-    CDash* g = nullptr;
     void SetUp() override {
-        GameTest::SetUp();
-        g = new CDash;
-        g->startMode(1);
+        StageTest::SetUp();
         g->play();
-    }
-    void TearDown() override {
-        delete g;
-        GameTest::TearDown();
     }
     Player& p() { return *g->player; }
     void tick(int n = 1) {

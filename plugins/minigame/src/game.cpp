@@ -124,14 +124,7 @@ CDash::~CDash() {
     deletesprite(hiscoretext);
     deletesprite(scoretext);
     deletesprite(hintmascot);
-    jz3listdeleteall(balls);
-    jz3listdeleteall(hazards);
-    jz3listdeleteall(blasts);
-    jz3listdeleteall(enemies);
-    jz3listdeleteall(hitpopups);
-    jz3listdeleteall(scorepopups);
-    deletesprite(player);
-    deletesprite(music);
+    freestage();
     // The actors reach their game through currentgame: it must never name
     // a game that is gone.
     if (currentgame == this) currentgame = nullptr;
@@ -149,7 +142,7 @@ int CDash::clear() {
 // ---------------------------------------------------------------------------
 // Modes
 
-void CDash::resetstage() {
+void CDash::freestage() {
     deletesprite(player);
     deletesprite(music);
     deletesprite(overlay);
@@ -159,6 +152,10 @@ void CDash::resetstage() {
     jz3listdeleteall(enemies);
     jz3listdeleteall(hitpopups);
     jz3listdeleteall(scorepopups);
+}
+
+void CDash::resetstage() {
+    freestage();
     mask->fill(16, 16, 16);
     mask->setblend(jz3alphaop_normal, 31);
     mask->clear(1);

@@ -119,7 +119,9 @@ public:
 private:
     void setupStage(int n);
     void begin(int delay);
-    // What an earlier mode left: its picture, music, actors and counters.
+    // The mode's mascot, music, overlay and actor lists.
+    void freestage();
+    // What an earlier mode left: its music, actors, cover and counters.
     void resetstage();
     void makelifeicons();
     void stepenemies();
