@@ -8,20 +8,11 @@
 #include <bit>
 #include <cstring>
 #include "jz3/imagefile.h"
+#include "platform/bytes.h"
 
 namespace {
 
 enum : uint32_t { bi_rgb = 0, bi_rle8 = 1, bi_rle4 = 2, bi_bitfields = 3 };
-
-struct bytes {
-    std::span<const uint8_t> b;
-
-    bool has(size_t at, size_t n) const { return at <= b.size() && b.size() - at >= n; }
-    uint32_t u16(size_t at) const { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
-    uint32_t u32(size_t at) const {
-        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-    }
-};
 
 struct rgb {
     uint8_t b = 0, g = 0, r = 0;
@@ -88,6 +79,7 @@ bool decodeuncompressed(const layout& l, std::span<const uint8_t> pixels, jz3Dib
     startoutput(l, out);
     for (int64_t y = 0; y < l.height; ++y) {
         const uint8_t* src = pixels.data() + size_t(y * stride);
+        plat::ByteReader fields(src, size_t(stride));  // 16- and 32-bit pixels, one after the other
         const int64_t row = outrow(l, y);
         for (int64_t x = 0; x < l.width; ++x) {
             rgb c;
@@ -97,13 +89,14 @@ bool decodeuncompressed(const layout& l, std::span<const uint8_t> pixels, jz3Dib
             case 8: c = l.palette[src[x]]; break;
             case 24: c = {src[x * 3], src[x * 3 + 1], src[x * 3 + 2]}; break;
             case 16: {
-                uint32_t p = uint32_t(src[x * 2]) | uint32_t(src[x * 2 + 1]) << 8;
+                uint16_t p = 0;
+                fields.u16(p);
                 c = {l.blue.get(p), l.green.get(p), l.red.get(p)};
                 break;
             }
             default: {  // 32
-                const uint8_t* q = src + x * 4;
-                uint32_t p = uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+                uint32_t p = 0;
+                fields.u32(p);
                 c = {l.blue.get(p), l.green.get(p), l.red.get(p)};
                 break;
             }
@@ -170,34 +163,43 @@ bool decoderle(const layout& l, std::span<const uint8_t> data, jz3Dib24& out) {
 // "right after the colour table" (packed bitmaps).
 int decodeat(std::span<const uint8_t> file, size_t hdr, size_t pixeloffset, jz3Dib24& out) {
     out = jz3Dib24{};
-    bytes in{file};
-    if (!in.has(hdr, 4)) return 0;
-    const uint32_t hsize = in.u32(hdr);
+    const plat::ByteReader whole(file);
+    plat::ByteReader in = whole.sub(hdr, file.size() < hdr ? 0 : file.size() - hdr);
+    uint32_t hsize = 0;
+    if (!in.u32(hsize)) return 0;
     layout l;
     size_t tablepos;
     size_t entrysize;
     uint64_t entries = 0;  // entries stored in the file's colour table
     if (hsize == 12) {
-        if (!in.has(hdr, 12)) return 0;
-        l.width = in.u16(hdr + 4);
-        l.height = in.u16(hdr + 6);
-        if (in.u16(hdr + 8) != 1) return 0;
-        l.bitcount = in.u16(hdr + 10);
+        uint16_t width = 0, height = 0, planes = 0, bitcount = 0;
+        if (!in.u16(width) || !in.u16(height) || !in.u16(planes) || !in.u16(bitcount)) return 0;
+        if (planes != 1) return 0;
+        l.width = width;
+        l.height = height;
+        l.bitcount = bitcount;
         if (l.bitcount != 1 && l.bitcount != 4 && l.bitcount != 8 && l.bitcount != 24) return 0;
         tablepos = hdr + 12;
         entrysize = 3;
         if (l.bitcount <= 8) entries = uint64_t(1) << l.bitcount;
     } else if (hsize == 40 || hsize == 52 || hsize == 56 || hsize == 108 || hsize == 124) {
-        if (!in.has(hdr, hsize)) return 0;
-        l.width = int32_t(in.u32(hdr + 4));
-        int64_t h = int32_t(in.u32(hdr + 8));
-        if (in.u16(hdr + 12) != 1) return 0;
-        l.bitcount = in.u16(hdr + 14);
-        l.compression = in.u32(hdr + 16);
-        l.sizeimage = in.u32(hdr + 20);
-        const uint32_t clrused = in.u32(hdr + 32);
+        if (!in.has(hsize - 4)) return 0;
+        int32_t width = 0, h = 0;
+        uint16_t planes = 0, bitcount = 0;
+        uint32_t clrused = 0;
+        in.i32(width);
+        in.i32(h);
+        in.u16(planes);
+        in.u16(bitcount);
+        in.u32(l.compression);
+        in.u32(l.sizeimage);
+        in.skip(8);  // resolution
+        in.u32(clrused);
+        if (!in.ok() || planes != 1) return 0;
+        l.width = width;
+        l.bitcount = bitcount;
         l.topdown = h < 0;
-        l.height = h < 0 ? -h : h;
+        l.height = h < 0 ? -int64_t(h) : h;
         tablepos = hdr + hsize;
         entrysize = 4;
         switch (l.compression) {
@@ -214,15 +216,15 @@ int decodeat(std::span<const uint8_t> file, size_t hdr, size_t pixeloffset, jz3D
             break;
         case bi_bitfields: {
             if (l.bitcount != 16 && l.bitcount != 32) return 0;
-            size_t maskpos = hdr + 40;
-            if (hsize == 40) {
-                // The three masks follow the header, before the colour table.
-                if (!in.has(maskpos, 12)) return 0;
-                tablepos += 12;
-            }
-            l.red = channel(in.u32(maskpos));
-            l.green = channel(in.u32(maskpos + 4));
-            l.blue = channel(in.u32(maskpos + 8));
+            // The three masks end the larger headers; after the 40-byte one
+            // they follow it, before the colour table.
+            plat::ByteReader masks = whole.sub(hdr + 40, 12);
+            if (hsize == 40) tablepos += 12;
+            uint32_t red = 0, green = 0, blue = 0;
+            if (!masks.u32(red) || !masks.u32(green) || !masks.u32(blue)) return 0;
+            l.red = channel(red);
+            l.green = channel(green);
+            l.blue = channel(blue);
             break;
         }
         default:
@@ -241,11 +243,15 @@ int decodeat(std::span<const uint8_t> file, size_t hdr, size_t pixeloffset, jz3D
     if (l.bitcount <= 8) {
         const uint64_t colours = uint64_t(1) << l.bitcount;
         const uint64_t used = entries < colours ? entries : colours;
-        if (!in.has(tablepos, size_t(used * entrysize))) return 0;
+        plat::ByteReader table = whole.sub(tablepos, size_t(used * entrysize));
+        if (!table.ok()) return 0;
         l.palette.assign(size_t(colours), rgb{});
         for (size_t i = 0; i < used; ++i) {
-            const uint8_t* e = file.data() + tablepos + i * entrysize;
-            l.palette[i] = {e[0], e[1], e[2]};
+            rgb& e = l.palette[i];
+            table.u8(e.b);
+            table.u8(e.g);
+            table.u8(e.r);
+            table.skip(entrysize - 3);
         }
     }
     if (pixeloffset == 0) {
@@ -272,9 +278,14 @@ int decodeat(std::span<const uint8_t> file, size_t hdr, size_t pixeloffset, jz3D
 
 int decodebmp(std::span<const uint8_t> file, jz3Dib24& out) {
     out = jz3Dib24{};
-    bytes in{file};
-    if (!in.has(0, 14) || file[0] != 'B' || file[1] != 'M') return 0;
-    const uint32_t offbits = in.u32(10);
+    plat::ByteReader in(file);
+    uint8_t b = 0, m = 0;
+    uint32_t offbits = 0;
+    in.u8(b);
+    in.u8(m);
+    in.skip(8);  // file size and reserved words
+    in.u32(offbits);
+    if (!in.ok() || b != 'B' || m != 'M') return 0;
     return decodeat(file, 14, offbits, out);
 }
 

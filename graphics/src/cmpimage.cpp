@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include "jz3/imagefile.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -189,18 +190,6 @@ struct bitreader {
     }
 };
 
-// Little-endian fields at fixed offsets, refused beyond the end.
-bool getu16(std::span<const uint8_t> b, size_t at, uint32_t& v) {
-    if (at > b.size() || b.size() - at < 2) return false;
-    v = uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
-    return true;
-}
-bool getu32(std::span<const uint8_t> b, size_t at, uint32_t& v) {
-    if (at > b.size() || b.size() - at < 4) return false;
-    v = uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::string> cmpcodes(std::span<const uint32_t, 32> counts) {
@@ -213,23 +202,23 @@ std::vector<std::string> cmpcodes(std::span<const uint32_t, 32> counts) {
 
 int decodecmp(std::span<const uint8_t> file, int format, jz3CmpImage& out) {
     out = jz3CmpImage{};
-    uint32_t width = 0, height = 0, alphawidth = 0, alphaheight = 0;
-    if (!getu16(file, 0, width) || !getu16(file, 2, height) || file.size() < 5) return 0;
-    const bool hasalpha = file[4] != 0;
-    size_t at = 5;
+    plat::ByteReader in(file);
+    uint16_t width = 0, height = 0, alphawidth = 0, alphaheight = 0;
+    uint8_t alphaflag = 0;
+    in.u16(width);
+    in.u16(height);
+    in.u8(alphaflag);
+    const bool hasalpha = alphaflag != 0;
     if (hasalpha) {
-        if (!getu16(file, 5, alphawidth) || !getu16(file, 7, alphaheight)) return 0;
-        at = 9;
+        in.u16(alphawidth);
+        in.u16(alphaheight);
     }
     std::array<uint32_t, 32> counts{};
-    for (size_t s = 0; s < 32; ++s)
-        if (!getu32(file, at + 4 * s, counts[s])) return 0;
-    at += 128;
+    for (uint32_t& count : counts) in.u32(count);
     uint32_t datalength = 0;
-    if (!getu32(file, at, datalength)) return 0;
-    at += 4;
-    if (file.size() - at < datalength) return 0;  // shorter than the header claims
-    const uint8_t* data = file.data() + at;
+    in.u32(datalength);
+    if (!in.ok() || in.left() < datalength) return 0;  // shorter than the header claims
+    const uint8_t* data = in.pos();
 
     const uint64_t colourvalues = uint64_t(width) * height;
     const uint64_t alphavalues = hasalpha ? uint64_t(alphawidth) * alphaheight : 0;

@@ -4,35 +4,33 @@
 #include <vector>
 
 #include "host/hostapp.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 
 namespace {
 const char* const configfile = "config.dat";
-constexpr size_t configsize = 12;
 }  // namespace
 
 void readconfig(int32_t config[3]) {
     std::vector<uint8_t> bytes;
-    if (plat::fileexists(configfile) && plat::readall(configfile, bytes) && bytes.size() >= configsize) {
-        for (int i = 0; i < 3; ++i) {
-            const uint8_t* p = bytes.data() + 4 * i;
-            config[i] = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    if (plat::fileexists(configfile) && plat::readall(configfile, bytes)) {
+        plat::ByteReader in(bytes);
+        int32_t read[3];
+        if (in.i32(read[0]) && in.i32(read[1]) && in.i32(read[2])) {
+            for (int i = 0; i < 3; ++i) config[i] = read[i];
+            return;
         }
-        return;
     }
     // Missing (or too short to hold the settings): the defaults, written as
     // a whole new file so that nothing half-written is ever left behind.
     config[0] = 0;
     config[1] = 0;
     config[2] = 1;
-    uint8_t out[configsize];
-    for (int i = 0; i < 3; ++i) {
-        uint32_t v = uint32_t(config[i]);
-        for (int b = 0; b < 4; ++b) out[4 * i + b] = uint8_t(v >> (8 * b));
-    }
+    std::string out;
+    for (int i = 0; i < 3; ++i) plat::puti32(out, config[i]);
     plat::atomicwriter w;
-    if (w.open(configfile) && w.write(out, configsize)) w.commit();
+    if (w.open(configfile) && w.write(out.data(), out.size())) w.commit();
 }
 
 std::string jointail(int argc, char** argv) {

@@ -2,7 +2,6 @@
 // tick.
 #include "host/runscene.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +10,7 @@
 #include "engine/plugin.h"
 #include "engine/process.h"
 #include "host/hostapp.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -19,7 +19,6 @@ const char* const textnoversion = "このソランアプリには、バージョ
 
 namespace {
 constexpr size_t titlemax = 255;
-constexpr size_t versionsize = 12;
 }  // namespace
 
 RunScene::RunScene(HostApp* app) : app(app), process(app ? app->process : nullptr) {}
@@ -65,18 +64,18 @@ int RunScene::loadapp(const char* appfolder) {
 
     if (!readobjlist()) return 0;
 
+    // The version as a little-endian IEEE double, then the reserved word.
     std::vector<uint8_t> version;
-    if (!plat::fileexists(dir + "tqver.dat") || !plat::readall(dir + "tqver.dat", version) ||
-        version.size() < versionsize) {
+    if (!plat::fileexists(dir + "tqver.dat") || !plat::readall(dir + "tqver.dat", version)) version.clear();
+    plat::ByteReader in(version);
+    double number = 0;
+    uint32_t reserved = 0;
+    if (!in.f64(number) || !in.u32(reserved)) {
         plat::messagebox(textnoversion, tavikname);
         return 0;
     }
-    // Little-endian: the version as an IEEE double, then the reserved word.
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | version[size_t(i)];
-    process->version = std::bit_cast<double>(bits);
-    process->reserved = uint32_t(version[8]) | uint32_t(version[9]) << 8 | uint32_t(version[10]) << 16 |
-                        uint32_t(version[11]) << 24;
+    process->version = number;
+    process->reserved = reserved;
 
     plat::hicon icon = nullptr;
     if (plat::fileexists(dir + "icon.ico")) icon = plat::loadiconfile(dir + "icon.ico", 16, 16);

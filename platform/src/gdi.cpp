@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "platform/bytes.h"
 #include "platform/gdi.h"
 #include "platform/strings.h"
 
@@ -268,41 +269,31 @@ const glyph& font::getturned(char32_t c) {
 // ---------------------------------------------------------------- records
 
 int readlogfont(std::span<const uint8_t> b, logfonta& out) {
-    if (b.size() < logfontsize) return 0;
-    auto i32 = [&](size_t o) {
-        return int32_t(uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24);
-    };
-    out.lfHeight = i32(0);
-    out.lfWidth = i32(4);
-    out.lfEscapement = i32(8);
-    out.lfOrientation = i32(12);
-    out.lfWeight = i32(16);
-    out.lfItalic = b[20];
-    out.lfUnderline = b[21];
-    out.lfStrikeOut = b[22];
-    out.lfCharSet = b[23];
-    out.lfOutPrecision = b[24];
-    out.lfClipPrecision = b[25];
-    out.lfQuality = b[26];
-    out.lfPitchAndFamily = b[27];
-    std::memcpy(out.lfFaceName, b.data() + 28, 32);
+    ByteReader in(b);
+    logfonta lf;
+    in.i32(lf.lfHeight);
+    in.i32(lf.lfWidth);
+    in.i32(lf.lfEscapement);
+    in.i32(lf.lfOrientation);
+    in.i32(lf.lfWeight);
+    for (uint8_t* field : {&lf.lfItalic, &lf.lfUnderline, &lf.lfStrikeOut, &lf.lfCharSet, &lf.lfOutPrecision,
+                           &lf.lfClipPrecision, &lf.lfQuality, &lf.lfPitchAndFamily})
+        in.u8(*field);
+    in.bytes(lf.lfFaceName, sizeof lf.lfFaceName);
+    if (!in.ok()) return 0;
+    out = lf;
     return 1;
 }
 
 std::array<uint8_t, logfontsize> writelogfont(const logfonta& lf) {
+    std::string out;
+    for (int32_t v : {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight}) puti32(out, v);
+    for (uint8_t v : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision, lf.lfClipPrecision,
+                      lf.lfQuality, lf.lfPitchAndFamily})
+        putu8(out, v);
+    out.append(lf.lfFaceName, sizeof lf.lfFaceName);
     std::array<uint8_t, logfontsize> b{};
-    auto put = [&](size_t o, int32_t v) {
-        for (int i = 0; i < 4; i++) b[o + i] = uint8_t(uint32_t(v) >> (8 * i));
-    };
-    put(0, lf.lfHeight);
-    put(4, lf.lfWidth);
-    put(8, lf.lfEscapement);
-    put(12, lf.lfOrientation);
-    put(16, lf.lfWeight);
-    const uint8_t bytes[8] = {lf.lfItalic,       lf.lfUnderline,     lf.lfStrikeOut, lf.lfCharSet,
-                              lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,   lf.lfPitchAndFamily};
-    std::memcpy(b.data() + 20, bytes, 8);
-    std::memcpy(b.data() + 28, lf.lfFaceName, 32);
+    std::memcpy(b.data(), out.data(), b.size());
     return b;
 }
 

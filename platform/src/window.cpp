@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/init.h"
@@ -505,20 +506,23 @@ size_t queuedmessages() { return queue().size() + (quitposted ? 1 : 0); }
 
 namespace {
 
-uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 // One icon image stored as a device-independent bitmap: the colour bitmap
 // (height doubled in its header) followed by the 1-bit transparency mask.
-bool decodedib(const uint8_t* p, size_t n, icon& out) {
-    if (n < 40) return false;
-    uint32_t hsize = rd32(p);
-    if (hsize < 40 || hsize > n) return false;
-    int32_t w = int32_t(rd32(p + 4));
-    int32_t h2 = int32_t(rd32(p + 8));
-    uint16_t bpp = rd16(p + 14);
-    uint32_t compression = rd32(p + 16);
-    uint32_t used = rd32(p + 32);
+bool decodedib(ByteReader in, icon& out) {
+    const uint8_t* p = in.pos();
+    const size_t n = in.left();
+    uint32_t hsize = 0, compression = 0, used = 0;
+    int32_t w = 0, h2 = 0;
+    uint16_t planes = 0, bpp = 0;
+    in.u32(hsize);
+    in.i32(w);
+    in.i32(h2);
+    in.u16(planes);
+    in.u16(bpp);
+    in.u32(compression);
+    in.skip(12);  // image size and resolution
+    in.u32(used);
+    if (!in.ok() || hsize < 40 || hsize > n) return false;
     if (w <= 0 || w > 1024 || h2 <= 0 || h2 > 2048 || compression != 0) return false;
     int32_t h = h2 / 2;
     if (h <= 0) return false;
@@ -580,33 +584,37 @@ bool decodedib(const uint8_t* p, size_t n, icon& out) {
 }
 
 hicon decodeico(std::span<const uint8_t> bytes, int cx, int cy) {
-    const uint8_t* p = bytes.data();
-    size_t n = bytes.size();
-    if (n < 6 || rd16(p) != 0 || rd16(p + 2) != 1) return nullptr;
-    size_t count = rd16(p + 4);
-    if (count == 0 || 6 + count * 16 > n) return nullptr;
+    const size_t n = bytes.size();
+    ByteReader in(bytes);
+    uint16_t reserved = 0, type = 0, count = 0;
+    if (!in.u16(reserved) || !in.u16(type) || !in.u16(count) || reserved != 0 || type != 1) return nullptr;
+    if (count == 0 || !in.has(size_t(count) * 16)) return nullptr;
     // The image whose size is closest to the one asked for; larger on ties.
     long best = -1;
-    size_t bestindex = 0;
+    uint32_t bestsize = 0, bestoffset = 0;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* e = p + 6 + i * 16;
-        int w = e[0] ? e[0] : 256;
-        int h = e[1] ? e[1] : 256;
-        uint32_t size = rd32(e + 8);
-        uint32_t off = rd32(e + 12);
+        uint8_t ew = 0, eh = 0;
+        uint32_t size = 0, off = 0;
+        in.u8(ew);
+        in.u8(eh);
+        in.skip(6);  // colours, reserved, planes, bit count
+        in.u32(size);
+        in.u32(off);
+        int w = ew ? ew : 256;
+        int h = eh ? eh : 256;
         if (off >= n || size > n - off || size < 8) continue;
-        if (std::memcmp(p + off, "\x89PNG", 4) == 0) continue;  // only bitmap images
+        if (std::memcmp(bytes.data() + off, "\x89PNG", 4) == 0) continue;  // only bitmap images
         long d = std::labs(long(w) - (cx > 0 ? cx : w)) + std::labs(long(h) - (cy > 0 ? cy : h));
         long score = d * 2 + (w < cx ? 1 : 0);
         if (best < 0 || score < best) {
             best = score;
-            bestindex = i;
+            bestsize = size;
+            bestoffset = off;
         }
     }
     if (best < 0) return nullptr;
-    const uint8_t* e = p + 6 + bestindex * 16;
     auto* i = new icon;
-    if (!decodedib(p + rd32(e + 12), rd32(e + 8), *i)) {
+    if (!decodedib(ByteReader(bytes).sub(bestoffset, bestsize), *i)) {
         delete i;
         return nullptr;
     }

@@ -1,105 +1,12 @@
-// Little-endian records in files and buffers, read and written field by
-// field.  The reader never reads past the end it was given: a field that does
-// not fit fails and leaves the reader failed, so a loader can read a whole
-// record and check once.
+// The bounded little-endian reader and the field writers live in the
+// platform layer (platform/bytes.h); the engine's code names them unqualified.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <string>
+#include "platform/bytes.h"
 
-class ByteReader {
-public:
-    ByteReader(const uint8_t* begin, const uint8_t* end) : p(begin), end(end) {
-        if (!p || !end || end < p) this->end = p = nullptr;
-    }
-    ByteReader(const uint8_t* begin, size_t size) : ByteReader(begin, begin ? begin + size : nullptr) {}
-
-    const uint8_t* pos() const { return p; }
-    const uint8_t* limit() const { return end; }
-    size_t left() const { return static_cast<size_t>(end - p); }
-    bool ok() const { return good; }
-
-    bool bytes(void* out, size_t n) {
-        if (!good || left() < n) return fail();
-        if (n) std::memcpy(out, p, n);
-        p += n;
-        return true;
-    }
-    bool skip(size_t n) {
-        if (!good || left() < n) return fail();
-        p += n;
-        return true;
-    }
-    bool u8(uint8_t& v) { return bytes(&v, 1); }
-    bool u16(uint16_t& v) {
-        uint8_t b[2];
-        if (!bytes(b, 2)) return false;
-        v = static_cast<uint16_t>(b[0] | (b[1] << 8));
-        return true;
-    }
-    bool u32(uint32_t& v) {
-        uint8_t b[4];
-        if (!bytes(b, 4)) return false;
-        v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-        return true;
-    }
-    bool i32(int32_t& v) {
-        uint32_t u;
-        if (!u32(u)) return false;
-        v = static_cast<int32_t>(u);
-        return true;
-    }
-    bool f32(float& v) {
-        uint32_t u;
-        if (!u32(u)) return false;
-        std::memcpy(&v, &u, 4);
-        return true;
-    }
-    bool f64(double& v) {
-        uint32_t lo, hi;
-        if (!u32(lo) || !u32(hi)) return false;
-        uint64_t u = (uint64_t(hi) << 32) | lo;
-        std::memcpy(&v, &u, 8);
-        return true;
-    }
-    // n bytes as a string (no terminator in the data).
-    bool text(std::string& out, size_t n) {
-        if (!good || left() < n) return fail();
-        out.assign(reinterpret_cast<const char*>(p), n);
-        p += n;
-        return true;
-    }
-
-private:
-    bool fail() {
-        good = false;
-        return false;
-    }
-    const uint8_t* p;
-    const uint8_t* end;
-    bool good = true;
-};
-
-// Appends little-endian fields to a byte string (records are built whole and
-// then written with one checked write).
-inline void putu8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
-inline void putu16(std::string& out, uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
-}
-inline void putu32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-inline void puti32(std::string& out, int32_t v) { putu32(out, static_cast<uint32_t>(v)); }
-inline void putf32(std::string& out, float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    putu32(out, u);
-}
-inline void putf64(std::string& out, double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    putu32(out, static_cast<uint32_t>(u));
-    putu32(out, static_cast<uint32_t>(u >> 32));
-}
+using plat::ByteReader;
+using plat::putf32;
+using plat::putf64;
+using plat::puti32;
+using plat::putu16;
+using plat::putu32;
+using plat::putu8;
