@@ -1,8 +1,8 @@
 // The logo scene.
 #include "launcher/logoscene.h"
 
-#include "host/hostapp.h"
 #include "jz3/sprite.h"
+#include "launcher/launcher.h"
 #include "platform/msgbox.h"
 
 const char* const textspritefailed = "スプライト描画失敗";

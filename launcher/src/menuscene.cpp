@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/hostapp.h"
 #include "jz3/sprite.h"
+#include "launcher/launcher.h"
 #include "launcher/links.h"
 #include "platform/files.h"
 #include "platform/window.h"

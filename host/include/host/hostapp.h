@@ -6,21 +6,10 @@
 #include <string>
 
 #include "jz3/app.h"
+#include "launcher/launcher.h"  // the program's name, the menu title, the scene kinds
 #include "platform/window.h"
 
 class Process;
-
-// The window name and class name of the program, and the title shown while
-// no app runs.
-inline constexpr const char* tavikname = "ソラン言語";
-inline constexpr const char* menutitle = "ソラン言語  - メニュ～ -";
-
-// Scene kinds of HostApp::initscene.
-enum : int32_t {
-    scenelogo = 0,  // the maker's logo
-    scenemenu = 1,  // the menu, or once the app named on the command line
-    scenerun = 2,   // an app; data is its folder ending in a backslash
-};
 
 class HostApp : public jz3DXGApp {
 public:
