@@ -7,6 +7,7 @@
 #include "launcher/menuscene.h"
 #include "platform/files.h"
 #include "platform/strings.h"
+#include "textsprites.h"
 
 namespace {
 
@@ -32,24 +33,14 @@ void copyfield(char (&field)[256], const std::string& text) {
     field[n] = '\0';
 }
 
-jz3Sprite* textsprite(const char* name, int width, int height, int colorkey, plat::font* font, uint8_t r, uint8_t g,
-                      uint8_t b, const char* text) {
-    auto* s = new jz3Sprite;
-    s->create(name, width, height, colorkey, 0);
-    s->settextcolor(r, g, b);
-    s->setfont(font);
-    if (text && *text) s->textout(0, 0, text, 0, nullptr);
-    return s;
-}
+using launcher::colour;
+using launcher::follow;
+using launcher::over;
+using launcher::textsprite;
 
-// Writes the sprite's text again in a new colour.
-void recolour(jz3Sprite* s, const char* text, uint8_t r, uint8_t g, uint8_t b) {
-    s->fill(uint16_t(0));
-    s->settextcolor(r, g, b);
-    s->textout(0, 0, text, 0, nullptr);
-}
-
-bool over(jz3Sprite* s, int x, int y) { return s && s->texture && s->hittest(x, y); }
+// Buttons are dark red, lit red under the mouse; the title is pale gold and
+// the description white.
+constexpr colour button{128, 0, 0}, buttonlit{255, 0, 0}, gold{255, 240, 180}, white{255, 255, 255};
 
 const char* const textreadme = "<README>";
 const char* const texthome = "<HOME>";
@@ -101,12 +92,12 @@ int AppEntry::load(const char* folderpath, plat::font* titlefont, plat::font* te
     copyfield(url, t.url);
 
     if (plat::fileexists(dir + "readme.txt"))
-        readme = textsprite("README", 56, 18, 0, buttonfont, 128, 0, 0, textreadme);
-    if (url[0] != '\0' && std::strcmp(url, "\n") != 0) home = textsprite("URL", 36, 18, 0, buttonfont, 128, 0, 0, texthome);
+        readme = textsprite("README", 56, 18, 0, 0, buttonfont, button, textreadme);
+    if (url[0] != '\0' && std::strcmp(url, "\n") != 0) home = textsprite("URL", 36, 18, 0, 0, buttonfont, button, texthome);
 
-    titlesprite = textsprite("title", 440, 20, 1, titlefont, 255, 240, 180, title);
-    text1 = textsprite("text", 440, 20, 1, textfont, 255, 255, 255, t.text1.c_str());
-    text2 = textsprite("text", 440, 20, 1, textfont, 255, 255, 255, t.text2.c_str());
+    titlesprite = textsprite("title", 440, 20, 1, 0, titlefont, gold, title);
+    text1 = textsprite("text", 440, 20, 1, 0, textfont, white, t.text1.c_str());
+    text2 = textsprite("text", 440, 20, 1, 0, textfont, white, t.text2.c_str());
 
     frame = new jz3Sprite;
     frame->load("IDB_FRAME", 0, 1);
@@ -138,24 +129,14 @@ int AppEntry::render() {
 
 int AppEntry::hithome(int x, int y) {
     if (!home) return 0;
-    int now = over(home, x, y) ? 1 : 0;
-    if (now != homehover) {
-        homehover = now;
-        if (now) recolour(home, texthome, 255, 0, 0);
-        else recolour(home, texthome, 128, 0, 0);
-    }
-    return now;
+    follow(home, homehover, over(home, x, y), texthome, buttonlit, button);
+    return homehover;
 }
 
 int AppEntry::hitreadme(int x, int y) {
     if (!readme) return 0;
-    int now = over(readme, x, y) ? 1 : 0;
-    if (now != readmehover) {
-        readmehover = now;
-        if (now) recolour(readme, textreadme, 255, 0, 0);
-        else recolour(readme, textreadme, 128, 0, 0);
-    }
-    return now;
+    follow(readme, readmehover, over(readme, x, y), textreadme, buttonlit, button);
+    return readmehover;
 }
 
 int AppEntry::hitframe(int x, int y) {
@@ -170,14 +151,8 @@ int AppEntry::hitframe(int x, int y) {
 }
 
 void AppEntry::leave() {
-    if (homehover) {
-        homehover = 0;
-        recolour(home, texthome, 128, 0, 0);
-    }
-    if (readmehover) {
-        readmehover = 0;
-        recolour(readme, textreadme, 128, 0, 0);
-    }
+    if (home) follow(home, homehover, false, texthome, buttonlit, button);
+    if (readme) follow(readme, readmehover, false, textreadme, buttonlit, button);
     if (framehover) {
         framehover = 0;
         frame->load("IDB_FRAME", 0, 1);

@@ -10,6 +10,7 @@
 #include "launcher/links.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "textsprites.h"
 
 // The maker's home page: a setting of this build.
 const char* const makerhomepage = "https://tavik.example.org/";
@@ -28,39 +29,14 @@ plat::font* makefont(int32_t height, int32_t weight, bool italic, uint8_t pitcha
                             plat::antialiased_quality, pitchandfamily, face);
 }
 
-jz3Sprite* labelsprite(const char* name, int width, int height, int colorkey, int share, plat::font* font,
-                       uint8_t r, uint8_t g, uint8_t b, const char* text) {
-    auto* s = new jz3Sprite;
-    s->create(name, width, height, colorkey, share);
-    s->settextcolor(r, g, b);
-    if (font) s->setfont(font);
-    if (text) s->textout(0, 0, text, 0, nullptr);
-    return s;
-}
+using launcher::colour;
+using launcher::follow;
+using launcher::over;
+using launcher::recolour;
+using launcher::textsprite;
 
-void recolour(jz3Sprite* s, const char* text, uint8_t r, uint8_t g, uint8_t b) {
-    s->fill(uint16_t(0));
-    s->settextcolor(r, g, b);
-    s->textout(0, 0, text, 0, nullptr);
-}
-
-bool over(jz3Sprite* s, int x, int y) { return s && s->texture && s->hittest(x, y); }
-
-struct colour {
-    uint8_t r, g, b;
-};
 constexpr colour blue{0, 0, 255}, paleblue{128, 128, 255}, olive{128, 128, 0}, yellow{255, 255, 0},
     red{255, 0, 0}, white{255, 255, 255};
-
-// A label whose colour follows the mouse: redrawn only when the state
-// changes.
-void follow(jz3Sprite* s, int32_t& hover, bool now, const char* text, colour on, colour off) {
-    int32_t v = now ? 1 : 0;
-    if (v == hover) return;
-    hover = v;
-    colour c = now ? on : off;
-    recolour(s, text, c.r, c.g, c.b);
-}
 
 const char* const textprev = "<PREV>";
 const char* const textnext = "<NEXT>";
@@ -77,28 +53,28 @@ MenuScene::MenuScene() {
     jz3DXGApp* app = jz3DXGAppScene::s_app;
     if (app && app->hwnd) plat::setwindowtext(app->hwnd, menutitle);
 
-    makerlink = labelsprite("makerlink", 200, 20, 0, 0, nullptr, blue.r, blue.g, blue.b, makerhomepage);
+    makerlink = textsprite("makerlink", 200, 20, 0, 0, nullptr, blue, makerhomepage);
     makerlink->setposition(440, 460);
 
-    header = labelsprite("header", 640, 20, 1, 1, nullptr, white.r, white.g, white.b, nullptr);
+    header = textsprite("header", 640, 20, 1, 1, nullptr, white, nullptr);
     header->fill(uint16_t(0));
     plat::textsize size;
     header->textout(0, 0, textheader, 0, &size);
     header->setposition(float(632 - size.cx), 4);
 
     counterfont = makefont(24, 900, false, fixed_pitch, gothic);
-    counter = labelsprite("ページ数", 64, 24, 0, 0, counterfont, yellow.r, yellow.g, yellow.b, nullptr);
+    counter = textsprite("ページ数", 64, 24, 0, 0, counterfont, yellow, nullptr);
     counter->setposition(2, 2);
     smallfont = makefont(15, 400, false, fixed_pitch, gothic);
-    pagelabel = labelsprite("page", 64, 24, 0, 0, smallfont, yellow.r, yellow.g, yellow.b, "page");
+    pagelabel = textsprite("page", 64, 24, 0, 0, smallfont, yellow, "page");
 
     buttonfont = makefont(16, 700, false, fixed_pitch, gothic);
-    prev = labelsprite("PREV", 64, 24, 0, 0, buttonfont, olive.r, olive.g, olive.b, textprev);
+    prev = textsprite("PREV", 64, 24, 0, 0, buttonfont, olive, textprev);
     prev->setposition(16, 32);
-    next = labelsprite("NEXT", 64, 24, 0, 0, buttonfont, olive.r, olive.g, olive.b, textnext);
+    next = textsprite("NEXT", 64, 24, 0, 0, buttonfont, olive, textnext);
     next->setposition(88, 32);
 
-    settings = labelsprite("settings", 64, 18, 0, 0, smallfont, olive.r, olive.g, olive.b, textsettings);
+    settings = textsprite("settings", 64, 18, 0, 0, smallfont, olive, textsettings);
     settings->setposition(564, 40);
 
     titlefont = makefont(18, 700, true, fixed_pitch, gothic);
@@ -116,7 +92,7 @@ MenuScene::MenuScene() {
         labelfont = makefont(12, 400, true, fixed_pitch, gothic);
         for (int32_t i = 0; i < pages; ++i) {
             auto* l = new PageLabel;
-            l->sprite = labelsprite("pagelabel", 14, 16, 0, 0, labelfont, olive.r, olive.g, olive.b, nullptr);
+            l->sprite = textsprite("pagelabel", 14, 16, 0, 0, labelfont, olive, nullptr);
             l->sprite->setposition(float(160 + 14 * i), 40);
             jz3listappend(labels, l);
         }
@@ -164,8 +140,7 @@ void MenuScene::layoutpage() {
     int32_t i = 1;
     for (auto* l = labels; l; l = static_cast<PageLabel*>(l->next), ++i) {
         std::snprintf(text, sizeof text, "%d", i);
-        colour c = i == page ? red : olive;
-        recolour(l->sprite, text, c.r, c.g, c.b);
+        recolour(l->sprite, text, i == page ? red : olive);
         l->hover = 0;
     }
 
@@ -206,9 +181,7 @@ int MenuScene::renderinit() {
         if (int32_t(on) != l->hover) {
             char text[16];
             std::snprintf(text, sizeof text, "%d", i);
-            colour c = on ? yellow : olive;
-            recolour(l->sprite, text, c.r, c.g, c.b);
-            l->hover = on ? 1 : 0;
+            follow(l->sprite, l->hover, on, text, yellow, olive);
         }
     }
 
