@@ -11,11 +11,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "blitters_common.h"
+#include "blitters_slots.h"
 #include "jz3/blitters.h"
 #include "platform/cpu.h"
 
-// The two variants of the MMX table (blitters_sse2.cpp, blitters_avx2.cpp).
+// The two variants of the MMX table (blitters_vector.inc compiled by
+// blitters_sse2.cpp and blitters_avx2.cpp).
 extern const jz3BlitterTable jz3blit_sse2_table;
 extern const jz3BlitterTable jz3blit_avx2_table;
 
@@ -24,11 +25,9 @@ namespace {
 using u16 = std::uint16_t;
 using u32 = std::uint32_t;
 
-using blitcommon::addweight;
-using blitcommon::blendweight;
-using blitcommon::byformat;
-using blitcommon::drawable;
-using blitcommon::hasmap;
+using blitcommon::area;
+using blitcommon::blitparams;
+using blitcommon::op;
 
 inline u32 mapweight(std::uint8_t a) { return a > 32 ? 32u : a; }
 
@@ -59,135 +58,53 @@ inline u16 add(u32 s, u32 d, u32 a) {
     return u16((r >> 3) << rshift | (g >> gscale) << 5 | (b >> 3));
 }
 
-// Runs fn(s, d) over every pixel of the drawn rectangle, rows by pitch.
-template <class Fn>
-inline void eachpixel(const BlitContext* c, Fn fn) {
-    const u16* __restrict srow = c->src;
-    u16* __restrict drow = c->dst;
-    const int w = c->width;
-    for (int y = 0; y < c->height; ++y) {
-        for (int x = 0; x < w; ++x) drow[x] = fn(srow[x], drow[x]);
-        srow += c->srcpitch;
-        drow += c->dstpitch;
+// The plain kernel: one pixel at a time.
+struct plainkernel {
+    template <op o, bool k565>
+    static u16 pixel(u16 s, u16 d, u32 a, const blitparams& p) {
+        if constexpr (o == op::copymap) {
+            if (a == 0) return u16(d);
+            if (a == 31) return u16(s);
+            return blend<k565>(s, d, a);
+        } else if constexpr (o == op::transmap) {
+            const u32 f = (a * p.weight) >> 5;
+            if (f == 0) return u16(d);
+            if (f == 31) return u16(s);
+            return blend<k565>(s, d, f);
+        } else if constexpr (o == op::copykey) {
+            return s != p.key ? s : d;
+        } else if constexpr (o == op::translucent) {
+            return blend<k565>(s, d, p.weight);
+        } else if constexpr (o == op::translucentkey) {
+            return s != p.key ? blend<k565>(s, d, p.weight) : u16(d);
+        } else if constexpr (o == op::additive) {
+            return add<k565>(s, d, p.weight);
+        } else {
+            return s != p.key ? add<k565>(s, d, p.weight) : u16(d);
+        }
     }
-}
 
-// Runs fn(s, d, a) over the part of the drawn rectangle that the alpha map
-// covers; the rest of the rectangle has no weight and is left alone.
-template <class Fn>
-inline void eachmapped(const BlitContext* c, Fn fn) {
-    const int x0 = c->originx < 0 ? -c->originx : 0;
-    const int y0 = c->originy < 0 ? -c->originy : 0;
-    const long long xe = (long long)c->alphawidth - c->originx;
-    const long long ye = (long long)c->alphaheight - c->originy;
-    const int x1 = xe < c->width ? int(xe) : c->width;
-    const int y1 = ye < c->height ? int(ye) : c->height;
-    if (x0 >= x1 || y0 >= y1) return;
-    const u16* __restrict srow = c->src + std::ptrdiff_t(y0) * c->srcpitch;
-    u16* __restrict drow = c->dst + std::ptrdiff_t(y0) * c->dstpitch;
-    const std::uint8_t* __restrict arow =
-        c->alphamap + (std::ptrdiff_t(c->originy) + y0) * c->alphawidth + c->originx;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) drow[x] = fn(srow[x], drow[x], mapweight(arow[x]));
-        srow += c->srcpitch;
-        drow += c->dstpitch;
-        arow += c->alphawidth;
+    template <op o, bool k565>
+    static void rows(const BlitContext* c, const area& r, const std::uint8_t* arow, const blitparams& p) {
+        constexpr bool mapped = o == op::copymap || o == op::transmap;
+        const blitparams k = p;  // a local copy: the stores through drow cannot change it
+        const int n = r.x1 - r.x0;
+        const u16* __restrict srow = c->src + std::ptrdiff_t(r.y0) * c->srcpitch + r.x0;
+        u16* __restrict drow = c->dst + std::ptrdiff_t(r.y0) * c->dstpitch + r.x0;
+        const std::uint8_t* __restrict ar = arow ? arow + r.x0 : nullptr;
+        for (int y = r.y0; y < r.y1; ++y) {
+            for (int x = 0; x < n; ++x)
+                drow[x] = pixel<o, k565>(srow[x], drow[x], mapped ? mapweight(ar[x]) : 0u, k);
+            srow += c->srcpitch;
+            drow += c->dstpitch;
+            if (mapped) ar += c->alphawidth;
+        }
     }
-}
-
-template <bool k565>
-int copyalphamap(const BlitContext* c) {
-    if (!drawable(c) || !hasmap(c)) return 1;
-    eachmapped(c, [](u32 s, u32 d, u32 a) -> u16 {
-        if (a == 0) return u16(d);
-        if (a == 31) return u16(s);
-        return blend<k565>(s, d, a);
-    });
-    return 1;
-}
-
-template <bool k565>
-int translucentalphamap(const BlitContext* c) {
-    if (!drawable(c) || !hasmap(c)) return 1;
-    const u32 alpha = blendweight(c->alpha);
-    if (alpha == 0) return 1;
-    eachmapped(c, [alpha](u32 s, u32 d, u32 a) -> u16 {
-        const u32 f = (a * alpha) >> 5;
-        if (f == 0) return u16(d);
-        if (f == 31) return u16(s);
-        return blend<k565>(s, d, f);
-    });
-    return 1;
-}
-
-template <bool k565>
-int copy(const BlitContext* c) {
-    if (!drawable(c)) return 1;
-    if (hasmap(c)) return copyalphamap<k565>(c);
-    blitcommon::copyrows(c);
-    return 1;
-}
-
-int copykey(const BlitContext* c) {
-    if (!drawable(c)) return 1;
-    const u16 key = c->colorkey;
-    eachpixel(c, [key](u16 s, u16 d) -> u16 { return s != key ? s : d; });
-    return 1;
-}
-
-template <bool k565>
-int translucent(const BlitContext* c) {
-    if (!drawable(c)) return 1;
-    if (hasmap(c)) return translucentalphamap<k565>(c);
-    const u32 f = blendweight(c->alpha);
-    if (f == 0) return 1;
-    eachpixel(c, [f](u32 s, u32 d) -> u16 { return blend<k565>(s, d, f); });
-    return 1;
-}
-
-template <bool k565>
-int translucentkey(const BlitContext* c) {
-    if (!drawable(c)) return 1;
-    const u32 f = blendweight(c->alpha);
-    if (f == 0) return 1;
-    const u16 key = c->colorkey;
-    eachpixel(c, [f, key](u16 s, u16 d) -> u16 { return s != key ? blend<k565>(s, d, f) : d; });
-    return 1;
-}
-
-template <bool k565>
-int additive(const BlitContext* c) {
-    if (!drawable(c)) return 1;
-    const u32 a = addweight(c->alpha);
-    if (a == 0) return 1;
-    eachpixel(c, [a](u32 s, u32 d) -> u16 { return add<k565>(s, d, a); });
-    return 1;
-}
-
-template <bool k565>
-int additivekey(const BlitContext* c) {
-    if (!drawable(c)) return 1;
-    const u32 a = addweight(c->alpha);
-    if (a == 0) return 1;
-    const u16 key = c->colorkey;
-    eachpixel(c, [a, key](u16 s, u16 d) -> u16 { return s != key ? add<k565>(s, d, a) : d; });
-    return 1;
-}
-
-const jz3BlitterTable plaintable = {
-    byformat<copy<true>, copy<false>>,
-    byformat<copyalphamap<true>, copyalphamap<false>>,
-    byformat<translucentalphamap<true>, translucentalphamap<false>>,
-    copykey,
-    byformat<translucent<true>, translucent<false>>,
-    byformat<translucentkey<true>, translucentkey<false>>,
-    byformat<additive<true>, additive<false>>,
-    byformat<additivekey<true>, additivekey<false>>,
 };
 
 }  // namespace
 
-const jz3BlitterTable& jz3blitplain() { return plaintable; }
+const jz3BlitterTable& jz3blitplain() { return blitcommon::slots<plainkernel>::table; }
 
 // Whether this processor really runs the AVX2 variant (whatever the feature
 // override says), so that it may be called directly.
@@ -206,5 +123,5 @@ const jz3BlitterTable& jz3blitmmx() {
 }
 
 const jz3BlitterTable& jz3blitselect() {
-    return plat::hascpufeature(plat::cpu_mmx) ? jz3blitmmx() : plaintable;
+    return plat::hascpufeature(plat::cpu_mmx) ? jz3blitmmx() : jz3blitplain();
 }

@@ -9,7 +9,7 @@
 #define JZ3_BLIT_LANES 16
 #define JZ3_BLIT_NAMESPACE blitavx2
 #define JZ3_BLIT_TABLE jz3blit_avx2_table
-#include "blitters_sse2.cpp"
+#include "blitters_vector.inc"
 
 #if defined(__clang__)
 #pragma clang attribute pop
