@@ -14,7 +14,7 @@ using LinkTest = ProgramTest;
 // opened; a link to another file of the folder is.
 TEST_F(LinkTest, ReadmeOpensOnlyWhatLiesInsideTheAppFolder) {
     ASSERT_TRUE(std::filesystem::create_directories(root / "outside"));
-    writefile("outside\\secret.txt", "secret");
+    writeat("outside\\secret.txt", "secret");
     struct Case {
         const char* what;
         std::filesystem::path target;  // what apps/linked/readme.txt links to
@@ -31,7 +31,7 @@ TEST_F(LinkTest, ReadmeOpensOnlyWhatLiesInsideTheAppFolder) {
         f.info = "Linked\r\none\r\ntwo\r\n";
         makeapp("linked", f);
         std::filesystem::create_directories(root / "apps" / "linked" / "doc");
-        writefile("apps\\linked\\doc\\manual.txt", "manual");
+        writeat("apps\\linked\\doc\\manual.txt", "manual");
         std::filesystem::create_symlink(c.target, root / "apps" / "linked" / "readme.txt");
         startmenu();
         const std::string folder = plat::getcurrentdirectory() + "\\apps\\linked\\";
@@ -48,8 +48,8 @@ TEST_F(LinkTest, ReadmeOpensOnlyWhatLiesInsideTheAppFolder) {
 TEST_F(LinkTest, RealFileInsideTheFolder) {
     std::filesystem::create_directories(root / "app" / "doc");
     std::filesystem::create_directories(root / "other");
-    writefile("app\\readme.txt", "r");
-    writefile("other\\x.txt", "x");
+    writeat("app\\readme.txt", "r");
+    writeat("other\\x.txt", "x");
     std::filesystem::create_symlink(root / "other" / "x.txt", root / "app" / "out.txt");
     std::filesystem::create_symlink("readme.txt", root / "app" / "in.txt");
     std::filesystem::create_symlink(root / "other", root / "app" / "through");

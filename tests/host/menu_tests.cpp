@@ -76,7 +76,7 @@ TEST_F(MenuTest, OnlyFoldersWithInfoTxtAreListedInNameOrder) {
     AppFiles noinfo;
     noinfo.info.clear();
     makeapp("app00", noinfo);
-    writefile("apps\\loose.txt", "x");
+    writeat("apps\\loose.txt", "x");
     startmenu();
     MenuScene* m = menu();
     ASSERT_NE(m, nullptr);
@@ -307,7 +307,7 @@ TEST_F(MenuTest, BannerIsTheAppsLogoOrTheDefault) {
     std::string bmp = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0};
     bmp.append(24, '\0');
     bmp.append(24, '\x7f');
-    writefile("apps\\withlogo\\logo.bmp", bmp);
+    writeat("apps\\withlogo\\logo.bmp", bmp);
     startmenu();
     ASSERT_NE(entryat(1), nullptr);
     EXPECT_STREQ(entryat(0)->banner->getname(), "IDB_BANNER");

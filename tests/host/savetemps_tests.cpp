@@ -40,7 +40,7 @@ TEST_F(SaveTempsTest, AppStartRemovesTheTempFilesOfDeadWriters) {
     ASSERT_FALSE(generalwriter.empty());
     // A writer that is still alive (this process) keeps its file.
     const std::string live = ".data002.dat." + std::to_string(::getpid()) + ".01234.tmp";
-    writefile(dir + live, "busy");
+    writeat(dir + live, "busy");
     ASSERT_EQ(dotfiles(dir).size(), 3u);
 
     startmenu({"x"});

@@ -51,7 +51,7 @@ TEST_F(StartTest, MissingSettingsAreCreatedAndTheWindowIsAWindow) {
 
 TEST_F(StartTest, SettingsWithTheFirstIntegerOneStartFullScreenAndStayAsTheyWere) {
     const std::string bytes{1, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0};
-    writefile("config.dat", bytes);
+    writeat("config.dat", bytes);
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(app->isfullscreen(), 1);
     EXPECT_EQ(app->config[0], 1);
@@ -61,7 +61,7 @@ TEST_F(StartTest, SettingsWithTheFirstIntegerOneStartFullScreenAndStayAsTheyWere
 }
 
 TEST_F(StartTest, ShortSettingsFileGivesTheDefaultsAndIsWrittenWhole) {
-    writefile("config.dat", std::string{1, 0, 0});
+    writeat("config.dat", std::string{1, 0, 0});
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(app->isfullscreen(), 0);
     EXPECT_EQ(readbytes("config.dat"), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
@@ -332,7 +332,7 @@ TEST_F(StartTest, TitleIsTheFirstLineOfInfoTxtAndStaysWithoutOne) {
 TEST_F(StartTest, VersionFileSetsTheLanguageVersionAndReservedWord) {
     makeapp("demo");
     std::vector<uint8_t> v = tqasm::tqver(2.4, 0xA1B2C3D4u);
-    writefile("apps\\demo\\tqver.dat", std::string(v.begin(), v.end()));
+    writeat("apps\\demo\\tqver.dat", std::string(v.begin(), v.end()));
     ASSERT_NE(start({"demo"}), nullptr);
     tick(logoticks);
     ASSERT_NE(running(), nullptr);
@@ -342,7 +342,7 @@ TEST_F(StartTest, VersionFileSetsTheLanguageVersionAndReservedWord) {
 
 TEST_F(StartTest, ShortVersionFileCountsAsMissing) {
     makeapp("demo");
-    writefile("apps\\demo\\tqver.dat", std::string(8, '\0'));
+    writeat("apps\\demo\\tqver.dat", std::string(8, '\0'));
     ASSERT_NE(start({"demo"}), nullptr);
     tick(logoticks);
     EXPECT_EQ(running(), nullptr);

@@ -10,6 +10,10 @@
 //   protected:
 //       SoundTest() : AppTest(basevocabulary().with({"Sound"}, {}, {{TQ_SOUND_PLUGIN, "tqpSound.dll"}})) {}
 //   };
+//
+// The same fixture drives the whole program from its start (logo, menu,
+// command line): start() with the arguments, then tick(); the host's suite
+// (tests/host/program.h) does so with a test base plug-in of its own.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -52,10 +56,12 @@ inline const std::vector<std::string> fixturefuncs = {
 // What a suite's fixture apps name, in obj.lst order (type k is type number
 // k, function k function number k), and the plug-ins copied into the tree's
 // plugin/ folder besides the base plug-in: the built file and its name there.
+// base is the built file copied as plugin/zbpBase.Dll.
 struct Vocabulary {
     std::vector<std::string> types;
     std::vector<std::string> funcs;
     std::vector<std::pair<std::string, std::string>> plugins;
+    std::string base = TQ_BASE_PLUGIN;
 
     // The same with more types, functions and plug-ins after these.
     Vocabulary with(const std::vector<std::string>& moretypes, const std::vector<std::string>& morefuncs,
@@ -103,7 +109,7 @@ protected:
     HostApp* app = nullptr;
     bool quit = false;
     int ticks = 0;
-    std::string name = "t";
+    std::string name = "t";  // the app folder made for the test under apps; empty: none
     double version = 2.4;
     std::string folder;  // the app folder as the system writes it
 
@@ -114,8 +120,9 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         std::filesystem::create_directories(root / "plugin");
-        std::filesystem::create_directories(root / "apps" / name);
-        std::filesystem::copy_file(TQ_BASE_PLUGIN, root / "plugin" / "zbpBase.Dll");
+        std::filesystem::create_directories(root / "apps");
+        if (!name.empty()) std::filesystem::create_directories(root / "apps" / name);
+        std::filesystem::copy_file(vocabulary.base, root / "plugin" / "zbpBase.Dll");
         for (auto& [built, as] : vocabulary.plugins) std::filesystem::copy_file(built, root / "plugin" / as);
         oldcwd = std::filesystem::current_path();
         std::filesystem::current_path(root);
@@ -179,16 +186,23 @@ protected:
         writefile("obj.lst", lst.bytes);
         writefile("tqver.dat", tqasm::tqver(version));
         writetext("info.txt", "Test\r\none\r\ntwo\r\n");
-        std::vector<std::string> all{"Tavik"};
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        app = tavikstart(int(all.size()), argv.data());
-        if (!app) return false;
+        if (!start()) return false;
         appfolder = plat::getcurrentdirectory() + "\\" + folder;
         settick();
         app->initscene(scenerun, appfolder.data());
         return running() != nullptr;
+    }
+
+    // The program with these arguments after the program name; the logo
+    // scene is the first.
+    HostApp* start(std::vector<std::string> args = {}) {
+        std::vector<std::string> all{"Tavik"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        app = tavikstart(int(all.size()), argv.data());
+        return app;
     }
 
     void finish() {
@@ -198,6 +212,7 @@ protected:
         pump();
     }
 
+    // Dispatches every queued message; WM_QUIT ends the program.
     void pump() {
         if (pumpqueue()) quit = true;
     }
@@ -237,6 +252,12 @@ protected:
         mouse(false, left);
         tick();
     }
+    // A key pressed in the window (WM_KEYDOWN), dispatched at once.
+    void key(int vk) {
+        plat::postmessage(app->hwnd, plat::WM_KEYDOWN, plat::wparam(vk), 0);
+        pump();
+    }
+    std::string title() const { return app ? plat::getwindowtext(app->hwnd) : std::string(); }
 
     // The last presented frame.
     std::vector<uint16_t> frame() const {
@@ -294,6 +315,11 @@ protected:
     }
 
     static std::vector<plat::messageboxrecord> boxes() { return plat::messageboxes(); }
+    static std::vector<std::string> messagetexts() {
+        std::vector<std::string> out;
+        for (auto& m : plat::messageboxes()) out.push_back(m.text);
+        return out;
+    }
 
 private:
     std::string appfolder;
