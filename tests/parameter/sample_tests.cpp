@@ -13,11 +13,7 @@ namespace {
 class SampleGame : public HSTest {
 protected:
     // The game's other plug-ins, as its object list names their types.
-    SampleGame() {
-#ifdef TQ_CDK_PLUGIN
-        vocabulary.plugins.push_back({TQ_CDK_PLUGIN, "tqpCDK.dll"});
-#endif
-    }
+    SampleGame() { vocabulary.plugins.push_back({TQ_CDK_PLUGIN, "tqpCDK.dll"}); }
     void SetUp() override {
         HSTest::SetUp();
         std::filesystem::copy(std::filesystem::path(TQ_RUN_DIR) / "apps" / u8s(u8"雲雀草"), game,
