@@ -12,8 +12,9 @@
 namespace plat {
 class file;
 struct module;
-}
 class ByteReader;
+}  // namespace plat
+using plat::ByteReader;
 class MessageWindow;
 
 // Kinds of display commands, also their numbers in save records.
