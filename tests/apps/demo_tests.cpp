@@ -25,12 +25,7 @@ protected:
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
     bool startdemo() {
-        std::vector<std::string> all{"Tavik", "demo"};
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        app = tavikstart(int(all.size()), argv.data());
-        if (!app) return false;
+        if (!start({"demo"})) return false;
         // The maker's logo first, then the app named on the command line.
         for (int i = 0; i < 400 && !running(); ++i) tick();
         return running() != nullptr;

@@ -20,15 +20,8 @@ protected:
         std::filesystem::copy(std::string(TQ_RUN_DIR) + "/apps/novel", root / "apps" / "novel",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
-    bool start(std::vector<std::string> all) {
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        app = tavikstart(int(all.size()), argv.data());
-        return app != nullptr;
-    }
     bool startnovel() {
-        if (!start({"Tavik", "novel"})) return false;
+        if (!start({"novel"})) return false;
         for (int i = 0; i < 400 && !running(); ++i) tick();
         return running() != nullptr;
     }
@@ -189,7 +182,7 @@ TEST_F(NovelTest, TheLauncherListsTheNovel) {
     std::filesystem::copy(std::string(TQ_RUN_DIR) + "/apps/demo", root / "apps" / "demo",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(root / "apps" / "t");
-    ASSERT_TRUE(start({"Tavik"}));
+    ASSERT_NE(start(), nullptr);
     MenuScene* menu = nullptr;
     for (int i = 0; i < 400 && !menu; ++i) {
         tick();
