@@ -1,0 +1,197 @@
+// Modal dialogs made from a template table.
+//
+// A dialog is drawn by the layer itself as a panel inside its owner (the
+// game window): the last frame of the game, dimmed, with the panel centred
+// over it, presented through the owner's display and so scaled with it and
+// shown full screen as well as in a window.  The dialog and its controls are
+// child windows of the owner (hwnd values that window calls such as
+// setwindowtext and getwindowtext accept); the dialog procedure receives
+// WM_INITDIALOG before the dialog is first shown and WM_COMMAND with the
+// control id in the low word of wParam when a button is pressed (IDCANCEL
+// for Escape).
+//
+// Keyboard: Tab and Shift+Tab move the focus between the enabled controls
+// with a tab stop; Enter presses the focused button, or the default button
+// when an edit has the focus; Space presses the focused button; Escape is
+// IDCANCEL; in an edit, typed characters (CP932, double-byte characters as
+// a lead and a trail byte), Backspace, Delete, Left, Right, Home and End.
+// Japanese text is composed in place through the input-method group, at the
+// caret of the focused edit.  The mouse presses buttons and puts the focus
+// and the caret into edits.
+//
+// While the dialog runs, keyboard messages of the owner go to the dialog;
+// every other message is dispatched as usual.  A close request (WM_CLOSE to
+// the owner, or WM_QUIT) is given to the procedure as IDCANCEL and queued
+// again once the dialog has ended, so the program still closes as asked.
+//
+// Work that must go on while the dialog is open (a network request) asks for
+// idle calls with setdialogidle: the procedure then receives WM_ENTERIDLE
+// with wParam the milliseconds it may wait for its own work, on every pass
+// of the modal loop, between which the loop takes messages and redraws.
+//
+// Headless, nothing is shown and nobody types: a queue of actions (set a
+// control's text, click a control, press a key, Escape) drives each dialog,
+// one action per pass of the modal loop, and every dialog is recorded with
+// its texts.  When the queue is empty and no idle calls are asked for, the
+// dialog is given Escape, so a test can never hang in one.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "platform/api.h"
+#include "platform/msgbox.h"
+#include "platform/present.h"
+#include "platform/surface.h"
+#include "platform/window.h"
+
+namespace plat {
+
+// Dialog procedure: nonzero for a message it handled.
+using dlgproc = intptr_t (*)(hwnd, uint32_t, wparam, lparam);
+
+inline constexpr uint32_t WM_ENTERIDLE = 0x0121;
+
+// Styles of a dialog and of its controls.
+inline constexpr uint32_t DS_SYSMODAL = 0x0002;
+inline constexpr uint32_t DS_SETFONT = 0x0040;
+inline constexpr uint32_t DS_MODALFRAME = 0x0080;
+inline constexpr uint32_t WS_TABSTOP = 0x00010000;
+inline constexpr uint32_t WS_BORDER = 0x00800000;
+inline constexpr uint32_t WS_DISABLED = 0x08000000;
+inline constexpr uint32_t BS_PUSHBUTTON = 0x0000;
+inline constexpr uint32_t BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr uint32_t ES_LEFT = 0x0000;
+inline constexpr uint32_t ES_RIGHT = 0x0002;
+inline constexpr uint32_t ES_AUTOHSCROLL = 0x0080;
+inline constexpr uint32_t SS_LEFT = 0x0000;
+
+enum class controlkind { statictext, button, edit };
+
+// One control of a template: id (-1 for a static text nobody addresses),
+// kind, initial text (CP932), rectangle in dialog units, styles.
+struct dialogitem {
+    int id = -1;
+    controlkind kind = controlkind::statictext;
+    std::string_view text;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    uint32_t style = 0;
+};
+
+// A dialog template: its resource name, caption (CP932), font (size in
+// points and face, CP932), client size in dialog units, styles, and the
+// controls in tab order.  Dialog units are a quarter of the font's average
+// character width across and an eighth of its height down.
+struct dialogtemplate {
+    std::string_view name;
+    std::string_view caption;
+    int pointsize = 9;
+    std::string_view face;
+    int cx = 0, cy = 0;
+    uint32_t style = 0;
+    std::span<const dialogitem> items;
+};
+
+// What the dialog is drawn over: where the owner's display and its current
+// frame are kept, read at every redraw (the owner may make a new display or
+// back buffer while the dialog is open, after a size change), and the
+// frame's shown part and its place.  Without a backdrop, or when the display
+// is none, the dialog runs without being shown.
+struct dialogbackdrop {
+    display* const* device = nullptr;
+    surface* const* frame = nullptr;
+    const rect* src = nullptr;   // none: the whole frame
+    const rect* dest = nullptr;  // none: src
+};
+
+// Runs the dialog modally and returns the value given to enddialog; -1 when
+// the owner is not a window, the template has no controls with a valid
+// kind, or the procedure is none (the reason on stderr).
+PLAT_API intptr_t dialogboxparam(hinstance instance, const dialogtemplate& tpl, hwnd owner, dlgproc proc,
+                                 lparam param, const dialogbackdrop* backdrop = nullptr);
+// Ends the dialog once the procedure returns.  1 when dlg is a running dialog.
+PLAT_API int enddialog(hwnd dlg, intptr_t result);
+
+// The control with that id; none when there is none.
+PLAT_API hwnd getdlgitem(hwnd dlg, int id);
+PLAT_API int setdlgitemtext(hwnd dlg, int id, std::string_view text);
+// The control's whole text (CP932); empty when there is no such control.
+PLAT_API std::string getdlgitemtext(hwnd dlg, int id);
+// Enables or disables the control (a disabled control is greyed, takes no
+// focus and no clicks).  Returns 1 when it was disabled before.
+PLAT_API int enabledlgitem(hwnd dlg, int id, int enable);
+PLAT_API int isdlgitemenabled(hwnd dlg, int id);
+// The control with the keyboard focus, and giving it to a control (an
+// enabled edit or button; 0 for any other).  The focus goes to the first
+// control with a tab stop when the procedure answers WM_INITDIALOG with
+// nonzero and has not given it to one.
+PLAT_API hwnd getfocusitem(hwnd dlg);
+PLAT_API int setdlgfocus(hwnd dlg, int id);
+
+// A status line under the controls (empty: none), the wait cursor over the
+// dialog's window, and the idle calls (see above).
+PLAT_API int setdialogstatus(hwnd dlg, std::string_view text);
+PLAT_API int setdialogwaitcursor(hwnd dlg, int on);
+PLAT_API int setdialogidle(hwnd dlg, int on);
+
+// Headless actions, used in queue order, one per pass of a dialog's modal
+// loop.  settext replaces a control's text (CP932) as if typed; click
+// presses a button or focuses an edit; key presses a virtual key (with the
+// character it gives, for Tab, Enter, Escape and Backspace); type hands
+// UTF-8 text to the input method, committed into the focused control;
+// escape is key(VK_ESCAPE); wait holds the queue until the dialog asks for
+// no more idle calls (a request under way has ended).
+enum class dialogactionkind { settext, click, key, type, escape, wait };
+struct dialogaction {
+    dialogactionkind kind = dialogactionkind::escape;
+    int id = 0;  // control id, or the virtual key for key
+    std::string text;
+};
+PLAT_API void queuedialogaction(const dialogaction& a);
+PLAT_API size_t queueddialogactions();
+
+// Headless record of every dialog, oldest first.
+struct dialogcontrolrecord {
+    int id = -1;
+    controlkind kind = controlkind::statictext;
+    std::string text;  // CP932
+    bool enabled = true;
+};
+// One visible state of a dialog: its controls, the focused id (0: none),
+// the status line and whether the wait cursor showed.
+struct dialogstate {
+    std::vector<dialogcontrolrecord> controls;
+    int focus = 0;
+    std::string status;
+    bool waitcursor = false;
+};
+struct dialogrecord {
+    std::string name;
+    std::string caption;
+    std::vector<dialogstate> states;             // the first is the state after WM_INITDIALOG
+    std::vector<messageboxrecord> messageboxes;  // boxes shown while it was open
+    intptr_t result = 0;
+    bool ranout = false;  // ended by the Escape of an empty action queue
+    // The control in the first or the last state; none when there is none.
+    const dialogcontrolrecord* opened(int id) const { return control(states.empty() ? nullptr : &states.front(), id); }
+    const dialogcontrolrecord* closed(int id) const { return control(states.empty() ? nullptr : &states.back(), id); }
+
+    static const dialogcontrolrecord* control(const dialogstate* s, int id) {
+        if (!s) return nullptr;
+        for (const dialogcontrolrecord& c : s->controls)
+            if (c.id == id) return &c;
+        return nullptr;
+    }
+};
+PLAT_API std::vector<dialogrecord> dialogs();
+// Forgets the record and the queued actions.
+PLAT_API void cleardialogs();
+
+// The panel's rectangle in the owner's client area for a template, and a
+// control's rectangle there (tests aim clicks with them).  Empty rectangles
+// when the template's font cannot be made.
+PLAT_API rect dialogpanelrect(const dialogtemplate& tpl, hwnd owner);
+PLAT_API rect dialogitemrect(const dialogtemplate& tpl, hwnd owner, int id);
+
+}  // namespace plat
