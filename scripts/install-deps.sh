@@ -7,6 +7,8 @@ pkgs=(cmake ninja-build g++ make pkg-config libsdl2-dev libfreetype-dev libfontc
       libswscale-dev libswresample-dev libfluidsynth-dev timgm6mb-soundfont
       libcurl4-openssl-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
       libpixman-1-dev liblua5.4-dev clang libclang-rt-14-dev)
+# The net tests' stub server makes its https certificate with OpenSSL.
+pkgs+=(libssl-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -61,17 +61,21 @@ struct request {
     bool hasheader(const std::string& line) const;
 };
 
+// https: the server speaks TLS with a certificate for 127.0.0.1 made up
+// at start and signed by itself, which no client that verifies trusts.
+enum class scheme { http, https };
+
 class server {
 public:
     // Listening once constructed.  Also sets no_proxy for 127.0.0.1, so a
     // proxy named in the environment never stands between test and stub.
-    server();
+    explicit server(scheme kind = scheme::http);
     ~server();  // stops the thread, cutting any wait short
     server(const server&) = delete;
     server& operator=(const server&) = delete;
 
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>" followed by path.
+    // "http://127.0.0.1:<port>" (or https) followed by path.
     std::string url(const std::string& path = "/") const;
 
     void push(reply r);
@@ -82,8 +86,11 @@ public:
 private:
     void run();
     void serve(int fd);
+    void servetls(int fd);
     bool waitstop(int ms);  // true when stopping
+    reply take(const request& req);  // records the request, gives its reply
 
+    void* tls_ = nullptr;  // the TLS context (https only)
     int listenfd_ = -1;
     int wakefd_[2] = {-1, -1};
     int port_ = 0;

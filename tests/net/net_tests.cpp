@@ -1,6 +1,7 @@
 // The HTTP group against the stub server: real libcurl on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "httpstub.h"
@@ -137,6 +138,18 @@ TEST(Http, HttpsNeverFallsBackToPlainHttp) {
     EXPECT_EQ(r.outcome, httpoutcome::transport);
 }
 
+TEST(Http, CertificatesAreVerified) {
+    // A server whose certificate no authority signed: the handshake fails
+    // and the request never reaches it.
+    stub::server s(stub::scheme::https);
+    s.push(stub::reply::ok("1"));
+    ASSERT_EQ(s.url("/").rfind("https://", 0), 0u);
+    const plat::httpreply r = fetch(s.url("/"));
+    EXPECT_EQ(r.outcome, httpoutcome::transport);
+    EXPECT_NE(r.error.find("certificate"), std::string::npos) << r.error;
+    EXPECT_EQ(s.count(), 0u);
+}
+
 TEST(Http, TotalTimeout) {
     stub::server s;
     s.push(stub::reply::ok("1").after(30000));  // cut short when the server stops
@@ -168,6 +181,21 @@ TEST(Http, AbortEndsARunningRequestAndAnotherCanStart) {
     EXPECT_TRUE(h.running());
     h.abort();
     EXPECT_EQ(h.reply().outcome, httpoutcome::aborted);
+}
+
+TEST(Http, ProxyFromTheEnvironment) {
+    // The stub stands in for a proxy: the request for another host goes to
+    // it, with the whole address on the request line.
+    stub::server proxy;
+    proxy.push(stub::reply::ok("5"));
+    ::setenv("http_proxy", proxy.url("").c_str(), 1);
+    const plat::httpreply r = fetch("http://ranking.invalid/x.cgi?&score=1");
+    ::unsetenv("http_proxy");
+    EXPECT_EQ(r.outcome, httpoutcome::complete);
+    EXPECT_EQ(r.body, "5");
+    ASSERT_EQ(proxy.count(), 1u);
+    EXPECT_EQ(proxy.requests()[0].target, "http://ranking.invalid/x.cgi?&score=1");
+    EXPECT_TRUE(proxy.requests()[0].hasheader("Pragma: no-cache"));
 }
 
 TEST(Http, NothingStarted) {
