@@ -7,6 +7,7 @@
 #include "common/numberresult.h"
 #include "engine/convert.h"
 #include "minigame/game.h"
+#include "minigame/rankingdialog.h"
 
 namespace {
 
@@ -85,13 +86,11 @@ int cdash_ishiscore(Object* self) {
     return result(self, "ishiscore", higher ? 1.0f : 0.0f);
 }
 
-// The ranking upload comes with its own dialog; until then the arguments
-// are taken and nothing is sent.
 int cdash_inetrank(Object* self) {
     if (!popargcount(self, 2, "inetrank")) return 0;
     float score, unused;
     if (!popfloat(score) || !popfloat(unused)) return 0;
-    return 1;
+    return runrankingupload(game(self), ftoi(unused), ftoi(score));
 }
 
 int cdash_getscore(Object* self) { return result(self, "getscore", float(currentscore)); }
