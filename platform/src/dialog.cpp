@@ -657,6 +657,9 @@ intptr_t dialogboxparam(hinstance, const dialogtemplate& tpl, hwnd owner, dlgpro
     int firsttab = -1;
     for (size_t i = 0; i < d->controls.size() && firsttab < 0; ++i)
         if (d->controls[i].tabstop()) firsttab = int(i);
+    // A button already held when the dialog opens (the click that asked for
+    // it) is not a press on the dialog.
+    d->mousedown = getkeystate(VK_LBUTTON) < 0;
     int shown = issdl() ? SDL_ShowCursor(SDL_QUERY) : 1;
     if (issdl()) SDL_ShowCursor(SDL_ENABLE);
     running().push_back(d.get());
@@ -668,6 +671,11 @@ intptr_t dialogboxparam(hinstance, const dialogtemplate& tpl, hwnd owner, dlgpro
     redraw(d.get(), true);
 
     while (!d->ended) {
+        // A dialog whose window went away has nothing left to show.
+        if (!iswindow(owner) || !iswindow(d->dlg)) {
+            d->result = idcancel;
+            break;
+        }
         msg m;
         while (!d->ended && peekmessage(&m, nullptr, 0, 0, PM_REMOVE)) route(d.get(), m);
         if (d->ended) break;

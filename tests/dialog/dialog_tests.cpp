@@ -338,6 +338,63 @@ TEST_F(DialogTest, TheInputMethodComposesAtTheCaretOfTheFocusedEditAndIsGivenBac
     immdestroycontext(game);
 }
 
+// The mouse as the player uses it: the button goes down and up over a
+// control, a pass of the modal loop apart (the idle calls move it).
+TEST_F(DialogTest, TheMousePressesAButtonWhereItIsReleasedAndPutsTheCaretIntoAnEdit) {
+    rect quit = dialogitemrect(tpl, owner, idquit);
+    rect name = dialogitemrect(tpl, owner, idname);
+    int pass = 0;
+    s.oninit = [](hwnd dlg) {
+        setdlgitemtext(dlg, idname, "abcdef");
+        setdialogidle(dlg, 1);
+    };
+    s.onidle = [&](hwnd dlg, wparam) {
+        switch (pass++) {
+        case 0: injectcursorpos(name.left + 4, (name.top + name.bottom) / 2); injectmousebutton(VK_LBUTTON, true); break;
+        case 1: injectmousebutton(VK_LBUTTON, false); break;
+        case 2:
+            EXPECT_EQ(getfocusitem(dlg), getdlgitem(dlg, idname));
+            postmessage(owner, WM_CHAR, 'X', 1);
+            break;
+        case 3: injectcursorpos(quit.left + 5, quit.top + 5); injectmousebutton(VK_LBUTTON, true); break;
+        // Released outside the button: no press.
+        case 4: injectcursorpos(quit.right + 20, quit.top + 5); injectmousebutton(VK_LBUTTON, false); break;
+        case 5: injectcursorpos(quit.left + 5, quit.top + 5); injectmousebutton(VK_LBUTTON, true); break;
+        case 6: injectmousebutton(VK_LBUTTON, false); break;
+        default: break;
+        }
+    };
+    // Typed where the caret went: at the start of the name.
+    s.oncommand = [&](hwnd dlg, int id) {
+        EXPECT_EQ(getdlgitemtext(dlg, idname), "Xabcdef");
+        enddialog(dlg, id);
+    };
+    EXPECT_EQ(run(), idquit);
+    EXPECT_EQ(s.commands, std::vector<int>{idquit});
+    EXPECT_GE(pass, 7);
+}
+
+TEST_F(DialogTest, AButtonHeldWhenTheDialogOpensIsNoPress) {
+    rect send = dialogitemrect(tpl, owner, idsend);
+    injectcursorpos(send.left + 5, send.top + 5);
+    injectmousebutton(VK_LBUTTON, true);
+    s.oninit = [](hwnd dlg) { setdialogidle(dlg, 1); };
+    s.onidle = [&](hwnd dlg, wparam) {
+        injectmousebutton(VK_LBUTTON, false);
+        setdialogidle(dlg, 0);
+    };
+    EXPECT_EQ(run(), idcancel);
+    EXPECT_EQ(s.commands, std::vector<int>{idcancel}) << "only the Escape of the empty queue";
+}
+
+TEST_F(DialogTest, ADialogWhoseOwnerIsDestroyedEnds) {
+    s.oncommand = [this](hwnd, int) { destroywindow(owner); };
+    act(dialogactionkind::click, idsend);
+    act(dialogactionkind::click, idsend);
+    EXPECT_EQ(run(), idcancel);
+    EXPECT_EQ(s.commands, std::vector<int>{idsend});
+}
+
 TEST_F(DialogTest, NoOwnerOrNoProcedureIsAFailure) {
     EXPECT_EQ(dialogboxparam(nullptr, tpl, nullptr, testproc, 0), -1);
     EXPECT_EQ(dialogboxparam(nullptr, tpl, owner, nullptr, 0), -1);
