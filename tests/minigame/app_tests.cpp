@@ -158,7 +158,7 @@ TEST_F(MinigameApp, ALongDemonstrationKeepsItsListsAndTexturesBounded) {
     EXPECT_LT(most, 120);
     EXPECT_LT(blasts, 40);
     EXPECT_LT(balls, 40);
-    EXPECT_EQ(hazards, 0);  // no enemies, so nothing hurts
+    EXPECT_LT(hazards, 100);  // the enemy's toys and fires leave as they finish
     EXPECT_GT(game->ballsthrown, 0);
     EXPECT_EQ(otherboxes().size(), 0u);
 }

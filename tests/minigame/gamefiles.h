@@ -116,6 +116,43 @@ inline void write(const std::filesystem::path& root) {
     put(root, effect + "hit.cmp", solid(48, 24, {31, 16, 0}));
     put(root, effect + "fire.cmp", cmp(576, 192, [](int x, int y) { return rgb5{31, uint8_t(x / 96 * 4), uint8_t(y / 96)}; }));
     put(root, "Images\\action\\rnum.cmp", cmp(130, 20, [](int x, int) { return rgb5{31, 31, uint8_t(x / 13)}; }));
+    // The enemies: sheets of 48 x 64 cells (128 x 128 for the gopu), every
+    // animation one looping cell of its own; their attacks' pictures.
+    struct sheet {
+        const char* folder;
+        const char* image;
+        int w, h;
+        std::vector<std::string> anims;
+    };
+    const sheet sheets[] = {
+        {"a", "a.cmp", 48, 64, {"a_f_w", "a_r_w", "a_b_w", "a_l_w", "a_dm", "a_f_d", "a_r_d", "a_b_d", "a_l_d",
+                               "a_f_t", "a_r_t", "a_b_t", "a_l_t"}},
+        {"c", "c.cmp", 48, 64, {"c_f_w", "c_r_w", "c_b_w", "c_l_w", "c_dm", "c_p"}},
+        {"b", "b.cmp", 48, 64, {"b_f_w", "b_r_w", "b_b_w", "b_dm", "b_f_a", "b_r_a", "b_b_a", "b_l_a", "b_c", "b_c2",
+                               "b_bomb"}},
+        {"gopu", "oru.cmp", 128, 128, {"g_f_w", "g_r_w", "g_b_w", "g_l_w", "g_dm", "gaff", "garf", "gabf", "galf",
+                                       "gafr", "garr", "gabr", "galr", "gafl", "garl", "gabl", "gall"}},
+    };
+    for (const sheet& s : sheets) {
+        const std::string dir = std::string("Images\\action\\chars\\") + s.folder + "\\";
+        const int n = int(s.anims.size());
+        put(root, dir + s.image, cmp(s.w * n, s.h, [&s](int x, int) { return rgb5{uint8_t(1 + x / s.w), 12, 24}; }));
+        for (int i = 0; i < n; ++i) {
+            const std::string f = dir + s.anims[i] + ".txt";
+            puttext(root, f, loop(f, s.w * i, 0, s.w * i + s.w, s.h, 10));
+        }
+    }
+    put(root, "Images\\action\\chars\\gopu\\gopu.cmp", solid(128 * 17, 128, {20, 4, 20}));
+    put(root, "Images\\action\\chars\\a\\pen.cmp", cmp(64, 32, [](int x, int) { return rgb5{4, uint8_t(8 + x / 32), 30}; }));
+    put(root, "Images\\action\\chars\\a\\panda.cmp", solid(32, 32, {28, 28, 28}));
+    puttext(root, "Images\\action\\chars\\a\\panda.txt", loop("Images\\action\\chars\\a\\panda.txt", 0, 0, 32, 32, 10));
+    put(root, "Images\\action\\chars\\gopu\\razer1.cmp", solid(640, 48, {30, 4, 4}));
+    put(root, "Images\\action\\chars\\gopu\\razer2.cmp", solid(48, 480, {30, 4, 4}));
+    put(root, "Images\\action\\chars\\gopu\\gopufire.cmp", cmp(256, 32, [](int x, int) { return rgb5{31, uint8_t(x / 32 * 3), 2}; }));
+    put(root, "Images\\action\\chars\\gopu\\cri.cmp", solid(96, 48, {16, 28, 31}));
+    put(root, "Images\\action\\chars\\gopu\\cribit.cmp", solid(64, 16, {20, 30, 31}));
+    std::vector<uint32_t> sparkle(16 * 16, tqimg::rgb(160, 160, 255));
+    put(root, "Images\\action\\chars\\b\\mg.bmp", tqimg::writebmp24(16, 16, sparkle));
     tqimg::fntsource font;
     font.height = 16;
     font.weight = 700;

@@ -11,6 +11,8 @@ class PlayerTest : public StageTest {
 protected:
     void SetUp() override {
         StageTest::SetUp();
+        // The mascot on its own: no enemy walks into it or throws at it.
+        jz3listdeleteall(g->enemies);
         g->play();
     }
     Player& p() { return *g->player; }

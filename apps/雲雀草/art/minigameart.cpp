@@ -2,7 +2,10 @@
 // sheets, the effect labels and digit strips, the two popup fonts and the
 // animation files.  The brushes, the ring and fire sheets, the stage
 // pictures, the sounds and the music are drawn by minigamedraw.cpp.
+#include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gameart.h"
 
@@ -62,6 +65,50 @@ table make() {
         "Images\\action\\chars\\soranball\\sb_1.txt", "Images\\action\\chars\\soranball\\sb_2.txt",
         "Images\\action\\chars\\soranball\\sb_3.txt", "Images\\action\\chars\\soranball\\sb_4.txt"};
     for (int l = 0; l < 4; ++l) t.texts.push_back({balls[l], cells(balls[l], l, 1, 32, 32, 8)});
+
+    // The enemies: sheets of 48 x 64 cells (the gopu's 128 x 128); each
+    // animation loops over cells of its own.
+    struct enemyanims {
+        const char* folder;
+        int w, h;
+        std::vector<std::pair<const char*, int>> anims;  // name, cells
+    };
+    const enemyanims enemies[] = {
+        {"a", 48, 64, {{"a_f_w", 2}, {"a_r_w", 2}, {"a_b_w", 2}, {"a_l_w", 2}, {"a_dm", 2}, {"a_f_d", 1}, {"a_r_d", 1},
+                       {"a_b_d", 1}, {"a_l_d", 1}, {"a_f_t", 1}, {"a_r_t", 1}, {"a_b_t", 1}, {"a_l_t", 1}}},
+        {"c", 48, 64, {{"c_f_w", 2}, {"c_r_w", 2}, {"c_b_w", 2}, {"c_l_w", 2}, {"c_dm", 2}, {"c_p", 2}}},
+        // B walks left with C's file, which shows cells 6 and 7 of B's sheet.
+        {"b", 48, 64, {{"b_f_w", 2}, {"b_r_w", 2}, {"b_b_w", 2}, {nullptr, 2}, {"b_dm", 2}, {"b_f_a", 1}, {"b_r_a", 1},
+                       {"b_b_a", 1}, {"b_l_a", 1}, {"b_c", 2}, {"b_c2", 2}, {"b_bomb", 2}}},
+        {"gopu", 128, 128, {{"g_f_w", 2}, {"g_r_w", 2}, {"g_b_w", 2}, {"g_l_w", 2}, {"g_dm", 2}, {"gaff", 1}, {"garf", 1},
+                            {"gabf", 1}, {"galf", 1}, {"gafr", 1}, {"garr", 1}, {"gabr", 1}, {"galr", 1}, {"gafl", 1},
+                            {"garl", 1}, {"gabl", 1}, {"gall", 1}}},
+    };
+    static std::deque<std::string> names;  // the table keeps pointers to its paths
+    auto keep = [](std::string s) { return names.emplace_back(std::move(s)).c_str(); };
+    for (const enemyanims& e : enemies) {
+        const std::string dir = std::string("Images\\action\\chars\\") + e.folder + "\\";
+        int first = 0;
+        for (const auto& [name, n] : e.anims) {
+            if (name) {
+                const char* path = keep(dir + name + ".txt");
+                t.texts.push_back({path, cells(path, first, n, e.w, e.h, 12)});
+            }
+            first += n;
+        }
+        const bool gopu = e.w == 128;
+        add(keep(dir + (gopu ? "oru.cmp" : std::string(e.folder) + ".cmp")), e.w, e.h, first, true);
+        if (gopu) add("Images\\action\\chars\\gopu\\gopu.cmp", e.w, e.h, first, true);
+    }
+    // Their attacks and toys.
+    add("Images\\action\\chars\\a\\pen.cmp", 32, 32, 2, true);
+    add("Images\\action\\chars\\a\\panda.cmp", 32, 32, 2, true);
+    t.texts.push_back({"Images\\action\\chars\\a\\panda.txt", cells("Images\\action\\chars\\a\\panda.txt", 0, 2, 32, 32, 10)});
+    add("Images\\action\\chars\\gopu\\razer1.cmp", 640, 48);
+    add("Images\\action\\chars\\gopu\\razer2.cmp", 48, 480);
+    add("Images\\action\\chars\\gopu\\gopufire.cmp", 32, 32, 8, true);
+    add("Images\\action\\chars\\gopu\\cri.cmp", 48, 48, 2, true);
+    add("Images\\action\\chars\\gopu\\cribit.cmp", 16, 16, 4, true);
 
     t.fonts = {
         {"font\\sb.fnt", 14, 700, "ＭＳ ゴシック"},

@@ -186,6 +186,33 @@ int main(int argc, char** argv) {
                               {"explos", 0.7, 90, 30, 0.95}};
     for (const effect& e : effects)
         ok = ok && save(std::string("SE/") + e.name + ".wav", wave(tone(e.seconds, e.from, e.to, e.noise)));
+    // The enemies' sounds and voices: short rising or falling calls.
+    const effect enemysounds[] = {{"SE/panda.WAV", 0.2, 700, 500, 0.1},
+                                  {"SE/siro.WAV", 0.3, 400, 1200, 0.2},
+                                  {"SE/ice.wav", 0.25, 2000, 1500, 0.6},
+                                  {"Voice/hemu/STG_01G_03A.wav", 0.3, 600, 300, 0.05},
+                                  {"Voice/hemu/STG_01G_04A.wav", 0.3, 400, 700, 0.05},
+                                  {"Voice/hemu/STG_01G_05A.wav", 0.4, 500, 900, 0.05},
+                                  {"Voice/hemu/STG_01G_06A.wav", 0.3, 300, 800, 0.05},
+                                  {"Voice/hemu/STG_04G_01A.wav", 0.4, 900, 500, 0.05},
+                                  {"Voice/temiro/STG_02G_02C.wav", 0.3, 700, 350, 0.05},
+                                  {"Voice/temiro/STG_02G_03C.wav", 0.3, 500, 800, 0.05},
+                                  {"Voice/temiro/STG_02G_04C.wav", 0.4, 600, 1000, 0.05},
+                                  {"Voice/temiro/STG_04G_01C.wav", 0.4, 1000, 600, 0.05},
+                                  {"Voice/sawo_stg3/STG_03G_02B.wav", 0.3, 800, 400, 0.05},
+                                  {"Voice/sawo_stg3/STG_03G_03B.WAV", 0.3, 450, 900, 0.05},
+                                  {"Voice/sawo_stg3/STG_03G_04B.WAV", 0.4, 550, 1100, 0.05},
+                                  {"Voice/sawo_stg3/STG_03G_05B.WAV", 0.3, 1200, 1500, 0.1}};
+    for (const effect& e : enemysounds) ok = ok && save(e.name, wave(tone(e.seconds, e.from, e.to, e.noise)));
+    // Enemy B's sparkle: a small bright star, a bitmap drawn without a colour key.
+    std::vector<uint32_t> star(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const double v = std::max(0.0, 1 - (std::fabs(x - 7.5) * std::fabs(y - 7.5)) / 12.0 - distance(x, y, 8, 8) / 10);
+            const uint32_t c = uint32_t(std::lround(v * 255));
+            star[size_t(y) * 16 + x] = tqimg::rgb(uint8_t(c * 3 / 4), uint8_t(c * 3 / 4), uint8_t(c));
+        }
+    ok = ok && save("Images/action/chars/b/mg.bmp", tqimg::writebmp24(16, 16, star));
     ok = ok && save("BGM/act01.sgt", midi({60, 64, 67, 72, 67, 64, 62, 65, 69, 74, 69, 65}, 0));
     ok = ok && save("BGM/act02.sgt", midi({57, 60, 64, 69, 64, 60, 59, 62, 65, 71, 65, 62}, 48));
     ok = ok && save("BGM/win.sgt", midi({72, 76, 79, 84, 79, 84}, 56));

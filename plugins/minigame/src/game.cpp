@@ -14,6 +14,7 @@
 #include "minigame/actor.h"
 #include "minigame/blasts.h"
 #include "minigame/datapath.h"
+#include "minigame/enemies.h"
 #include "minigame/gamerand.h"
 #include "minigame/gamesound.h"
 #include "minigame/player.h"
@@ -199,7 +200,11 @@ void CDash::setupStage(int n) {
         if (currentprocess) currentprocess->addobject(this);
     }
     sprite->load(dataPath(firstpictures[n - 1]).c_str(), 0, 1);
-    // The enemies of each stage come with the enemy classes.
+    const stagetable table = stageenemies(n);
+    for (int i = 0; i < table.count; ++i) {
+        const stageenemy& e = table.enemies[i];
+        jz3listappend(enemies, static_cast<Actor*>(makeenemy(e.kind, e.x, e.y)));
+    }
     player = new Player;
     player->init();
     player->setposition(304, 216);
