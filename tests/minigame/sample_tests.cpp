@@ -1,7 +1,10 @@
 // The sample game as the build makes it, started as "Tavik 雲雀草": its menu
-// starts a mini-game stage, which the 1 key clears twice; the result and the
-// score come back to the menu.
+// starts the mini-game's stages in turn, each cleared by two presses of the
+// 1 key; the result and the score come back to the menu.
 #include "apptest.h"
+#include "engine/process.h"
+#include "minigame/actor.h"
+#include "minigame/game.h"
 
 namespace {
 
@@ -32,6 +35,24 @@ protected:
         plat::injectkey(code, false);
         tick();
     }
+    // The game object of the stage being played: the second variable of the
+    // module's stage call, while that call runs.
+    CDash* stagegame() const {
+        VariableFrame* f = process() ? process()->currentframe() : nullptr;
+        jz3ListNode* v = f && f->variables ? f->variables->nth(1) : nullptr;
+        Object* o = v ? static_cast<VariableNode*>(v)->object : nullptr;
+        return o && std::string(o->typename_) == "CDash" ? static_cast<CDash*>(o) : nullptr;
+    }
+    // Ticks until the condition holds: the ticks it took, or -1.
+    template <class F>
+    int ticksuntil(F done, int most) {
+        for (int i = 0; i <= most; ++i) {
+            if (done()) return i;
+            tick();
+        }
+        return -1;
+    }
+    float global(int index) const { return static_cast<Number*>(var(0, index))->value; }
 };
 
 }  // namespace
@@ -56,6 +77,40 @@ TEST_F(SampleGame, TheMenuStartsAStageThatClearsAndReportsBack) {
     ASSERT_NE(score, nullptr);
     EXPECT_EQ(static_cast<Number*>(result)->value, 2);
     EXPECT_GT(static_cast<Number*>(score)->value, 500000 + 250000);
+    for (auto& b : boxes())
+        EXPECT_TRUE(b.text == "セグメントファイルが読み込めませんでした。" || b.caption == "OK") << b.caption << ": " << b.text;
+}
+
+TEST_F(SampleGame, TheMenuPlaysAllFourStagesInTurnWithTheirEnemies) {
+    ASSERT_TRUE(startsample());
+    tick(10);
+    click(320, 436);  // the mini-game's entry
+    const int enemies[4] = {1, 2, 1, 3};
+    float score = 0;
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        CDash* game = nullptr;
+        ASSERT_GE(ticksuntil([&] { return (game = stagegame()) && game->stage == n && game->running; }, 100), 0);
+        tick(40);
+        ASSERT_EQ(game->enemies ? game->enemies->count() : 0, enemies[n - 1]);
+        EXPECT_EQ(game->lives, 3);
+        presskey(plat::DIK_1);
+        EXPECT_EQ(game->firsthalf, 0);
+        for (Actor* e = game->enemies; e; e = e->nextactor()) EXPECT_EQ(e->activated, 1);
+        tick(40);
+        presskey(plat::DIK_1);
+        EXPECT_EQ(game->clearing, 1);
+        EXPECT_EQ(game->result, 2);
+        // The clear runs out, the stage's result and score reach the menu's
+        // globals and the next stage (or the menu) follows.
+        ASSERT_GE(ticksuntil([&] { CDash* now = stagegame(); return !now || now->stage != n; }, 400), 0);
+        EXPECT_EQ(global(3), 2);
+        EXPECT_GT(global(4), score + 250000 + 500000);
+        score = global(4);
+    }
+    EXPECT_EQ(stagegame(), nullptr);
+    tick(5);
+    EXPECT_EQ(stagegame(), nullptr);
     for (auto& b : boxes())
         EXPECT_TRUE(b.text == "セグメントファイルが読み込めませんでした。" || b.caption == "OK") << b.caption << ": " << b.text;
 }
