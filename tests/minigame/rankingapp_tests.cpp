@@ -45,6 +45,34 @@ protected:
     }
 };
 
+#ifdef TQ_HS_PLUGIN
+// The sample game as the build makes it: a run of its mini-game ends with
+// the ranking upload of the run's score.
+class RankingSample : public AppTest {
+protected:
+    RankingSample()
+        : AppTest(basevocabulary().with({}, {}, {{TQ_CDK_PLUGIN, "tqpCDK.dll"}, {TQ_HS_PLUGIN, "tpqHS.dll"}})) {}
+
+    stub::server server;
+
+    void SetUp() override {
+        AppTest::SetUp();
+        std::filesystem::copy(std::filesystem::path(TQ_RUN_DIR) / plat::hostpath("apps\\雲雀草"),
+                              root / plat::hostpath("apps\\雲雀草"), std::filesystem::copy_options::recursive);
+        plat::cleardialogs();
+    }
+    void TearDown() override {
+        plat::cleardialogs();
+        AppTest::TearDown();
+    }
+    bool startsample() {
+        if (!start({"雲雀草"})) return false;
+        for (int i = 0; i < 400 && !running(); ++i) tick();
+        return running() != nullptr;
+    }
+};
+#endif
+
 }  // namespace
 
 TEST_F(RankingApp, AScriptSendsItsScoreAndTheDialogIsShownOverTheGame) {
@@ -85,3 +113,41 @@ TEST_F(RankingApp, WithoutASettingTheScriptGoesOnAndNothingIsSent) {
     EXPECT_EQ(server.count(), 0u);
     EXPECT_TRUE(boxes().empty());
 }
+
+#ifdef TQ_HS_PLUGIN
+TEST_F(RankingSample, ARunOfTheSampleGamesMiniGameEndsWithTheUploadOfItsScore) {
+    gamefiles::puttext(root, "ranking.ini", "[ranking]\nurl=" + server.url(cgipath) + "\n");
+    server.push(stub::reply::ok("0"));
+    plat::queuedialogaction({plat::dialogactionkind::settext, idc_name, "player"});
+    plat::queuedialogaction({plat::dialogactionkind::click, idc_send, ""});
+    ASSERT_TRUE(startsample());
+    tick(10);
+    click(320, 436);  // the mini-game's entry
+    tick(40);
+    // Stage 1 cleared with the 1 key twice; its score reaches the menu's g:4.
+    auto press = [this](uint8_t code) {
+        plat::injectkey(code, true);
+        tick();
+        plat::injectkey(code, false);
+        tick();
+    };
+    press(plat::DIK_1);
+    tick(40);
+    press(plat::DIK_1);
+    tick(90 + 110 + 60);
+    ASSERT_NE(var(0, 4), nullptr);
+    const int score = int(static_cast<Number*>(var(0, 4))->value);
+    EXPECT_GT(score, 0);
+    ASSERT_EQ(server.count(), 0u);
+    // ESC leaves stage 2: the run ends and its score is offered.
+    press(plat::DIK_ESCAPE);
+    tick(20);
+    ASSERT_EQ(server.count(), 1u);
+    const std::string q = server.requests()[0].query;
+    EXPECT_EQ(q, "&score=" + std::to_string(score) + "&name=player&mail=%40&comment=%83m%81%5B%83R%83%81%83%93%83g");
+    auto d = plat::dialogs();
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0].messageboxes.size(), 1u);
+    EXPECT_EQ(d[0].messageboxes[0].text, "残念ながらランクインしてなかったみたい。\nまた挑戦してね！");
+}
+#endif
