@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/cd.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "resetlayer.h"
+#include "soundtools/soundtools.h"
 #include "tempdir.h"
 
 namespace {
@@ -158,4 +163,116 @@ TEST_F(CdTest, DriveTypesAndLabel) {
     EXPECT_EQ(plat::getdrivetype("D:\\"), plat::DRIVE_CDROM);
     EXPECT_EQ(plat::getdrivetype("E:\\"), plat::DRIVE_NO_ROOT_DIR);
     EXPECT_EQ(plat::getvolumeinformation("D:\\", label, sizeof label), 1);
+}
+
+namespace {
+
+// Notify windows that keep the MM_MCINOTIFY flags they are sent.
+std::vector<std::pair<plat::hwnd, plat::wparam>> notices;
+
+plat::lresult noticeproc(plat::hwnd w, uint32_t message, plat::wparam wp, plat::lparam lp) {
+    if (message == plat::MM_MCINOTIFY) {
+        notices.push_back({w, wp});
+        return 0;
+    }
+    return plat::defwindowproc(w, message, wp, lp);
+}
+
+class CdNoticeTest : public CdTest {
+protected:
+    plat::hwnd a = nullptr, b = nullptr;
+    void SetUp() override {
+        CdTest::SetUp();
+        plat::resetaudio();
+        plat::wndclass wc;
+        wc.lpfnWndProc = noticeproc;
+        wc.lpszClassName = "cd notice test";
+        plat::registerclass(wc);
+        a = plat::createwindowex(0, "cd notice test", "a", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        b = plat::createwindowex(0, "cd notice test", "b", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        notices.clear();
+        tqsnd::wavsource w;
+        w.samples.assign(2205, 5000);  // 50 ms
+        tqsnd::bytes track = tqsnd::writewav(w);
+        put("app/cdda/track02.wav", std::string(track.begin(), track.end()));
+        opendevice();
+    }
+    void TearDown() override {
+        plat::resetcd();
+        if (a) plat::destroywindow(a);
+        if (b) plat::destroywindow(b);
+        plat::unregisterclass("cd notice test", nullptr);
+        drainqueue();
+        plat::resetaudio();
+        CdTest::TearDown();
+    }
+    static uint32_t play(plat::hwnd w, const char* c = "play cdaudio from 2 to 3 notify") {
+        return plat::mcisendstring(c, nullptr, 0, w);
+    }
+    // Moves the clock on and looks for ended tracks, as the program's
+    // ticks do.
+    static void ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            plat::advanceclock(17);
+            plat::mcinotices();
+            pumpqueue();
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(CdNoticeTest, TheEndOfATrackNotifiesItsWindowOnce) {
+    ASSERT_EQ(play(a), 0u);
+    ticks(2);
+    EXPECT_TRUE(notices.empty());
+    ticks(10);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, a);
+    EXPECT_EQ(notices[0].second, plat::MCI_NOTIFY_SUCCESSFUL);
+    // A play without "notify" or without a window tells nobody.
+    ASSERT_EQ(play(a, "play cdaudio from 2 to 3"), 0u);
+    ASSERT_EQ(play(nullptr), 0u);
+    ticks(12);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(CdNoticeTest, ANewPlaySupersedesAndAStopAborts) {
+    ASSERT_EQ(play(a), 0u);
+    ticks(1);
+    ASSERT_EQ(play(b), 0u);
+    pumpqueue();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], (std::pair<plat::hwnd, plat::wparam>{a, plat::MCI_NOTIFY_SUPERSEDED}));
+    ASSERT_EQ(plat::mcisendstring("stop cdaudio", nullptr, 0, nullptr), 0u);
+    pumpqueue();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1], (std::pair<plat::hwnd, plat::wparam>{b, plat::MCI_NOTIFY_ABORTED}));
+    // Nothing plays any more: no end comes.
+    ticks(12);
+    EXPECT_EQ(notices.size(), 2u);
+    // A failed play leaves the one under way alone.
+    ASSERT_EQ(play(a), 0u);
+    EXPECT_EQ(play(b, "play cdaudio from 7 to 8 notify"), uint32_t(plat::MCIERR_OUTOFRANGE));
+    ASSERT_EQ(plat::mcisendstring("close cdaudio", nullptr, 0, nullptr), 0u);
+    pumpqueue();
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_EQ(notices[2], (std::pair<plat::hwnd, plat::wparam>{a, plat::MCI_NOTIFY_ABORTED}));
+}
+
+TEST_F(CdNoticeTest, ANoticeForAWindowThatIsGoneIsDropped) {
+    ASSERT_EQ(play(a), 0u);
+    plat::destroywindow(a);
+    a = nullptr;
+    ticks(12);
+    EXPECT_TRUE(notices.empty());
+    // Posted before the window went: dropped at delivery.
+    ASSERT_EQ(play(b), 0u);
+    ticks(2);
+    plat::advanceclock(60);
+    plat::mcinotices();
+    plat::destroywindow(b);
+    b = nullptr;
+    pumpqueue();
+    EXPECT_TRUE(notices.empty());
 }
