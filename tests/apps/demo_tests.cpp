@@ -9,6 +9,7 @@
 #include "jz3/music.h"
 #include "jz3/sound.h"
 #include "launcher/menuscene.h"
+#include "platform/cd.h"
 #include "sound.h"
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 class DemoTest : public AppTest {
 protected:
     // The demo plays its chime and tune through the sound plug-in.
-    DemoTest() : AppTest(basevocabulary().with({}, {}, {{TQ_SOUND_PLUGIN, "tqpSound.dll"}})) {}
+    DemoTest()
+        : AppTest(basevocabulary().with({}, {}, {{TQ_SOUND_PLUGIN, "tqpSound.dll"}, {TQ_MOUSE_PLUGIN, "tqpMouse.dll"}})) {}
 
     void SetUp() override {
         name = "demo";
@@ -142,4 +144,35 @@ TEST_F(DemoTest, PlaysHeadlessWithoutAMessageBox) {
     EXPECT_EQ(running(), nullptr);
     EXPECT_NE(dynamic_cast<MenuScene*>(app->scene), nullptr);
     EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(DemoTest, CursorButtonAndCdTrack) {
+    ASSERT_TRUE(startdemo());
+    tick(20);
+    click(320, 240);
+    tick(10);
+
+    // The cursor button sends the cursor to the moon.
+    click(45, 126);
+    tick();
+    plat::point p;
+    plat::getcursorpos(&p);
+    plat::screentoclient(app->hwnd, &p);
+    EXPECT_EQ(p.x, 530);
+    EXPECT_EQ(p.y, 114);
+    EXPECT_EQ(process()->input->mousex, 530);
+    EXPECT_EQ(process()->input->mousey, 114);
+
+    // The password plays the CD's first track once, to its end.
+    click(60, 420);
+    for (uint8_t c : {0x83, 0x5C, 0x83, 0x89, 0x83, 0x93}) plat::postmessage(app->hwnd, plat::WM_CHAR, plat::wparam(c), 0);
+    tick(2);
+    press(4);
+    auto sent = plat::mcicommands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "play cdaudio from 1 to 2 notify"), 1);
+    auto* disc = static_cast<CD*>(var(1, 31));
+    EXPECT_EQ(disc->playing, 1);
+    tick(120);
+    EXPECT_EQ(disc->playing, 0);
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
 }
