@@ -8,6 +8,7 @@
 // it.  Every size is checked against the bytes really there before anything
 // is made from it.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "jz3/sound.h"
@@ -85,10 +86,23 @@ int jz3readwave(std::span<const uint8_t> file, jz3WaveFormat& format, std::vecto
     const uint64_t out = (count * plat::audiorate + rate - 1) / rate;
     if (out > maxframes) return 0;
     frames.resize(size_t(out) * 2);
+    if (rate == uint64_t(plat::audiorate)) {
+        // The mix rate: every frame as it is, widened.
+        if (f.channels == 2 && f.bitspersample == 16 && std::endian::native == std::endian::little) {
+            std::memcpy(frames.data(), data, size_t(count) * 4);
+            return 1;
+        }
+        for (size_t j = 0; j < size_t(count); ++j) {
+            int32_t l = sample(data, f, j, 0);
+            frames[j * 2] = int16_t(l);
+            frames[j * 2 + 1] = int16_t(f.channels == 2 ? sample(data, f, j, 1) : l);
+        }
+        return 1;
+    }
+    // Stepping through the source: frame i, frac / 44100 of the way on.
+    size_t i = 0;
+    int64_t frac = 0;
     for (uint64_t j = 0; j < out; ++j) {
-        const uint64_t num = j * rate;
-        const size_t i = size_t(num / plat::audiorate);
-        const int64_t frac = int64_t(num % plat::audiorate);
         const size_t i1 = std::min<size_t>(i + 1, size_t(count) - 1);
         for (int c = 0; c < 2; ++c) {
             const int src = f.channels == 2 ? c : 0;
@@ -100,6 +114,11 @@ int jz3readwave(std::span<const uint8_t> file, jz3WaveFormat& format, std::vecto
                 v = s0 + int32_t(int64_t(s1 - s0) * frac / plat::audiorate);
             }
             frames[size_t(j) * 2 + size_t(c)] = int16_t(v);
+        }
+        frac += int64_t(rate);
+        while (frac >= plat::audiorate) {
+            frac -= plat::audiorate;
+            ++i;
         }
     }
     return 1;
