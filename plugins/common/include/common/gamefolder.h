@@ -6,13 +6,10 @@
 // Call initgamefolder() once when the plug-in is loaded; gamepath(name) then
 // gives the path of a file of the game folder, as long as the name may be.
 #pragma once
-#include <unistd.h>
-
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/strings.h"
+#include "platform/files.h"
 
 // CP932 in the binary (the sources are compiled with a CP932 execution
 // character set).
@@ -29,16 +26,11 @@ inline std::string& gamefolderbase() {
 inline void initgamefolder() {
     std::string& base = gamefolderbase();
     base.clear();
-    std::vector<char> buf(4096);
-    while (!::getcwd(buf.data(), buf.size())) {
-        if (buf.size() > (1u << 20)) return;
-        buf.resize(buf.size() * 2);
-    }
-    std::string cp;
-    if (!plat::utf8tocp932(buf.data(), cp)) return;
-    for (char& c : cp)
-        if (c == '/') c = '\\';  // never a trail byte
-    if (cp.empty() || cp.back() != '\\') cp += '\\';
+    // A name without an exact CP932 form comes back with '?' in place of
+    // what has none, and then names no folder that exists.
+    std::string cp = plat::getcurrentdirectory();
+    if (cp.empty() || !plat::directoryexists(cp)) return;
+    if (cp.back() != '\\') cp += '\\';
     base = std::move(cp);
 }
 
