@@ -117,6 +117,13 @@ TEST_F(DemoTest, PlaysHeadlessWithoutAMessageBox) {
     ASSERT_NE(image(1, 8), nullptr);
     EXPECT_NE(image(1, 8)->sprite, nullptr);
     EXPECT_EQ(static_cast<Number*>(var(0, 0))->value, 0.0f);
+    // The tune survives the load: the restored music plays without end.
+    tune = static_cast<DMusic*>(var(1, 30));
+    ASSERT_NE(tune, nullptr);
+    ASSERT_NE(tune->music, nullptr);
+    ASSERT_NE(tune->music->segment, nullptr);
+    EXPECT_EQ(tune->music->repeat, -1);
+    EXPECT_EQ(tune->music->performance->isplaying(tune->music->segment), 1);
 
     // Full screen and back.
     press(3);

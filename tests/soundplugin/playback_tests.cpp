@@ -145,6 +145,30 @@ TEST_F(PlaybackTest, MissingOrDamagedTracksFailQuietly) {
     EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(PlaybackTest, WithoutTheTrackFolderOrWithAnEmptyOnePlaysFailQuietly) {
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder);
+        finish();
+        quit = false;
+        ticks = 0;
+        plat::resetcd();
+        std::filesystem::path cdda = root / "apps" / name / "cdda";
+        std::filesystem::remove_all(cdda);
+        if (folder) std::filesystem::create_directories(cdda);
+        ASSERT_TRUE(start(std::string(cdvars) + R"(
+        invokem mod:0, 0, 3, 2
+        invokef trace, 1
+    )" + hold));
+        tick(30);
+        EXPECT_EQ(traces().size(), 1u);
+        EXPECT_EQ(plays(), 0);
+        // The failure is not noticed: the CD counts as playing.
+        EXPECT_EQ(cd(0)->playing, 1);
+        EXPECT_EQ(sent("play cdaudio from 3 to 4 notify"), 1);
+        EXPECT_TRUE(boxes().empty());
+    }
+}
+
 TEST_F(PlaybackTest, TheLastTrackPlaysToItsEnd) {
     // Track 3 is the last one: "from 3 to 4" still plays all of it.
     ASSERT_TRUE(start(std::string(cdvars) + "invokem mod:0, 0, 3, 1\n" + hold));
