@@ -106,6 +106,7 @@ CDash::CDash() {
     preloaded[0] = loadsprite("Images\\action\\effect\\burst.cmp", 1, 0, 0);
     preloaded[1] = loadsprite("Images\\action\\effect\\hnum.cmp", 0, 0, 0);
     preloaded[2] = loadsprite("Images\\action\\effect\\hit.cmp", 0, 0, 0);
+    checkScoreFile();
 }
 
 void CDash::makelifeicons() {

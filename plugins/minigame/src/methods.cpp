@@ -69,10 +69,8 @@ int cdash_initscore(Object* self) {
     return noargs(self, "initscore", [](CDash*) { currentscore = 0; });
 }
 
-// The hi-score table and its file come with the hi-score screens; until then
-// the table keeps its ten empty records.
 int cdash_inithiscore(Object* self) {
-    return noargs(self, "inithiscore", [](CDash*) {});
+    return noargs(self, "inithiscore", [](CDash*) { loadHiScores(); });
 }
 
 int cdash_ishiscore(Object* self) {

@@ -12,6 +12,7 @@
 
 #include "engine/image.h"
 #include "jz3/inputstate.h"
+#include "minigame/hiscore.h"
 #include "platform/gdi.h"
 
 class Actor;
@@ -23,15 +24,6 @@ class HitCountPopup;
 class Player;
 class ScorePopup;
 class jz3Sprite;
-
-// The ten records of the hi-score table, kept for the whole plug-in run.
-struct HiScoreRecord {
-    char name[16] = {};
-    int32_t score = 0;
-};
-struct HiScoreTable {
-    HiScoreRecord records[10];
-};
 
 class CDash : public Image {
 public:
