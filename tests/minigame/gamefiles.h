@@ -159,6 +159,18 @@ inline void write(const std::filesystem::path& root) {
     font.facename = "ＭＳ ゴシック";
     put(root, "font\\sb.fnt", tqimg::writefnt(font));
     put(root, "font\\sb2.fnt", tqimg::writefnt(font));
+    // The hi-score screens: the name-entry picture with each glyph square
+    // in a colour of its own, the board, the return button, the cursor.
+    const std::string rank = "Images\\system\\rank\\";
+    put(root, rank + "regrank.cmp", cmp(640, 480, [](int x, int y) {
+            const int c = (x - 192) / 38, r = (y - 230) / 38;
+            const bool inglyph = x >= 192 && y >= 230 && c < 8 && r < 4 && (x - 192) % 38 < 28 && (y - 230) % 38 < 28;
+            return inglyph ? rgb5{uint8_t(c * 4 + 1), uint8_t(r * 8 + 1), 31} : rgb5{2, 2, 6};
+        }));
+    put(root, rank + "ranking.cmp", solid(640, 480, {2, 6, 2}));
+    put(root, rank + "ret.cmp", solid(144, 48, {20, 4, 4}));
+    put(root, rank + "regcursor.cmp", solid(32, 32, {31, 31, 0}));
+    put(root, "font\\score.fnt", tqimg::writefnt(font));
 }
 
 }  // namespace gamefiles

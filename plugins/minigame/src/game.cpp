@@ -127,6 +127,9 @@ CDash::~CDash() {
     deletesprite(scoretext);
     deletesprite(hintmascot);
     freestage();
+    // The glyph sprites belong to the table; a screen of another game that
+    // is still showing makes them again.
+    freeglyphsprites();
     // The actors reach their game through currentgame: it must never name
     // a game that is gone.
     if (currentgame == this) currentgame = nullptr;
@@ -154,6 +157,7 @@ void CDash::freestage() {
     jz3listdeleteall(enemies);
     jz3listdeleteall(hitpopups);
     jz3listdeleteall(scorepopups);
+    freescreens();
 }
 
 void CDash::resetstage() {
@@ -183,6 +187,8 @@ int CDash::startMode(int mode) {
     ballsthrown = framecount = revealed = result = 0;
     stage = mode;
     if (mode >= 1 && mode <= 4) setupStage(mode);
+    else if (mode == 5) openNameEntry();
+    else if (mode == 6) openBoard();
     firsthalf = 1;
     return 1;
 }
@@ -243,6 +249,14 @@ void CDash::tutorial() {
 
 void CDash::update() {
     GameScope scope(this);
+    if (board) {
+        updateBoard();
+        return;
+    }
+    if (nameentry) {
+        nameEntry();
+        return;
+    }
     if (!running) return;
     // The stage music plays without end: it is started again whenever it ends.
     if (music) music->loop();
@@ -548,6 +562,8 @@ void CDash::clearstage() {
 
 int CDash::render(int front) {
     GameScope scope(this);
+    if (board) return renderBoard(front);
+    if (nameentry) return renderNameEntry(front);
     if (!running) return 1;
     if (sprite && !sprite->render(nullptr, front)) return 0;
     for (jz3Sprite* s : border) s->render(nullptr, front);

@@ -69,6 +69,18 @@ public:
     int32_t sawblast = 0;
     int32_t sawchain = 0;
     int32_t demotimer = 0;
+    // The hi-score screens: the name entry (mode 5) and the board (mode 6).
+    int32_t nameentry = 0;
+    jz3Sprite* retbutton = nullptr;   // the return button
+    jz3Sprite* cursor = nullptr;      // the cell cursor
+    int32_t rethover = 0;             // the mouse is over the return button
+    int32_t cell = 0;                 // the grid cell under the mouse, -1 none
+    int32_t glyphcount = 0;           // glyphs entered, 0 to 3
+    HiScoreRecord* entry = nullptr;   // the record being named
+    jz3Sprite* entryscore = nullptr;  // the score of the name entry
+    jz3Sprite* boardscores[10] = {};  // the scores of the board, one per record
+    int32_t board = 0;
+    int32_t entrysaved = 0;           // the name is saved: the entry takes no more input
     int32_t ballsthrown = 0;
     int32_t framecount = 0;
 
@@ -99,6 +111,18 @@ public:
     void fadeMask();
     void showPercentage(int count);
 
+    // The hi-score screens.
+    void openNameEntry();
+    void nameEntry();
+    int renderNameEntry(int front);
+    void saveHiScores();
+    void openBoard();
+    void updateBoard();
+    int renderBoard(int front);
+    // Puts the mouse cursor on a grid cell (from + step) or on the return
+    // button.
+    void moveCursor(int from, int step);
+
     // The passes of the frame update.
     void updateBlasts();
     void updateBalls();
@@ -116,6 +140,13 @@ private:
     // What an earlier mode left: its music, actors, cover and counters.
     void resetstage();
     void makelifeicons();
+    // What both hi-score screens share: the picture, the return button, and
+    // the screens' sprites freed.
+    void loadscreen(const char* picture);
+    void openreturnbutton();
+    void hoverreturnbutton();
+    int renderscreen(int front);
+    void freescreens();
     void stepenemies();
     void stephazards();
     void clearfirsthalf();
