@@ -417,6 +417,7 @@ bool samestate(const dialogstate& a, const dialogstate& b) {
 }
 
 void recordstate(dialog* d) {
+    if (issdl()) return;  // the record is for tests
     dialogstate s = visiblestate(d);
     if (d->rec.states.empty() || !samestate(d->rec.states.back(), s)) d->rec.states.push_back(std::move(s));
 }
@@ -707,7 +708,7 @@ intptr_t dialogboxparam(hinstance, const dialogtemplate& tpl, hwnd owner, dlgpro
     std::vector<messageboxrecord> boxes = messageboxes();
     if (boxes.size() >= d->boxesbefore)
         d->rec.messageboxes.assign(boxes.begin() + long(d->boxesbefore), boxes.end());
-    records().push_back(d->rec);
+    if (!issdl()) records().push_back(d->rec);
 
     running().erase(std::remove(running().begin(), running().end(), d.get()), running().end());
     if (d->waitcursor) showwaitcursor(d.get(), false);
