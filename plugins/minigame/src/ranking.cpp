@@ -16,13 +16,13 @@ constexpr size_t rankdatreadmax = 4096;
 // buffer holds it.
 constexpr size_t rankdatlinemax = 255;
 
-bool isblank(char c) { return c == ' ' || c == '\t'; }
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
+bool isblankchar(char c) { return c == ' ' || c == '\t'; }
+bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
 
 bool alldigits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)
-        if (!isdigit(c)) return false;
+        if (!isdigitchar(c)) return false;
     return true;
 }
 
@@ -106,7 +106,7 @@ std::string percentencode(std::string_view bytes) {
     out.reserve(bytes.size() * 3);
     for (char c : bytes) {
         const unsigned char b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || isdigit(c) || b == '-' || b == '.' || b == '_' ||
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || isdigitchar(c) || b == '-' || b == '.' || b == '_' ||
             b == '~') {
             out.push_back(c);
         } else {
@@ -176,13 +176,13 @@ int saverankdat(std::string_view name, std::string_view mail, std::string_view p
 
 RankingResult readrankingbody(std::string_view body) {
     std::string_view t = body;
-    while (!t.empty() && isblank(t.back())) t.remove_suffix(1);
+    while (!t.empty() && isblankchar(t.back())) t.remove_suffix(1);
     if (t.size() >= 2 && t.substr(t.size() - 2) == "\r\n")
         t.remove_suffix(2);
     else if (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
         t.remove_suffix(1);
-    while (!t.empty() && isblank(t.back())) t.remove_suffix(1);
-    while (!t.empty() && isblank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && isblankchar(t.back())) t.remove_suffix(1);
+    while (!t.empty() && isblankchar(t.front())) t.remove_prefix(1);
 
     RankingResult r;
     if (t == "error") return r;
