@@ -13,6 +13,7 @@
 #include "jz3/app.h"
 #include "minigame/ranking.h"
 #include "minigame/rankingdialog.h"
+#include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/shell.h"
@@ -297,6 +298,19 @@ TEST_F(RankingDialogTest, EscapeWhileSendingAbortsIntoTheRetryQuestion) {
     plat::dialogstate end = last().states.back();
     EXPECT_EQ(end.status, "");
     EXPECT_FALSE(end.waitcursor);
+}
+
+// The ticks stood still while the dialog was open: the loop goes on from
+// the time the dialog closed instead of running every missed tick at once.
+TEST_F(RankingDialogTest, TheGameTicksOnFromWhenTheDialogClosed) {
+    plat::setclock(1000);
+    app.lasttime = 1000;
+    // Typing takes a while: the headless modal loop moves the clock on.
+    for (int i = 0; i < 20; ++i) act(dialogactionkind::settext, idc_comment, std::string(size_t(i), 'x'));
+    act(dialogactionkind::escape);
+    inetrank(5);
+    EXPECT_GT(plat::timegettime(), 1000u + 1000u);
+    EXPECT_EQ(app.lasttime, double(plat::timegettime()));
 }
 
 TEST_F(RankingDialogTest, WithoutAUsableSettingNoDialogOpens) {
