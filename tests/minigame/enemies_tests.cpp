@@ -2,17 +2,23 @@
 // stage-2 pair, the rush into the edge of the range, the gopu's attacks
 // before and after the first-half point, enemy B's attacks, activation and
 // the walk ranges.
+#include <functional>
+
 #include "gamefixture.h"
+#include "jz3/sound.h"
 #include "minigame/attacks.h"
 #include "minigame/blasts.h"
 #include "minigame/datapath.h"
 #include "minigame/enemies.h"
+#include "minigame/gamesound.h"
+#include "platform/files.h"
+#include "soundtools/soundtools.h"
 
 namespace {
 
 // A game with stage n set up and playing, its own start delay over.
 class Enemies : public GameTest {
-protected:
+public:  // the voice cases reach the helpers from their own functions
     CDash* g = nullptr;
     void TearDown() override {
         delete g;
@@ -568,5 +574,163 @@ TEST_F(Enemies, EveryKindStaysInsideItsWalkRange) {
         // It wanders all over its range.
         EXPECT_LT(left, r.left + 100);
         EXPECT_GT(right, r.right - 100);
+    }
+}
+
+namespace {
+
+// With a sound device (the headless clock sink) and the enemies' sounds in
+// the game folder, so that a started play can be seen.
+class EnemyVoices : public Enemies {
+protected:
+    void SetUp() override {
+        Enemies::SetUp();
+        // One device for the whole program: sound buffers of later tests
+        // must never outlive it.
+        static jz3Sound* device = [] {
+            auto* d = new jz3Sound;
+            d->create(nullptr);
+            return d;
+        }();
+        ASSERT_EQ(jz3Sound::ready(), 1);
+        (void)device;
+        static const char* const files[] = {
+            "Voice\\hemu\\STG_01G_03A.wav",       "Voice\\hemu\\STG_01G_05A.wav",
+            "Voice\\hemu\\STG_04G_01A.wav",       "Voice\\temiro\\STG_02G_02C.wav",
+            "Voice\\temiro\\STG_02G_03C.wav",     "Voice\\temiro\\STG_02G_04C.wav",
+            "Voice\\temiro\\STG_04G_01C.wav",     "Voice\\sawo_stg3\\STG_03G_02B.wav",
+            "Voice\\sawo_stg3\\STG_03G_03B.WAV",  "Voice\\sawo_stg3\\STG_03G_04B.WAV",
+            "Voice\\sawo_stg3\\STG_03G_05B.WAV",  "SE\\siro.WAV"};
+        for (const char* f : files)
+            if (!plat::fileexists(dataPath(f).c_str())) gamefiles::put(std::filesystem::current_path(), f, tqsnd::chimewav());
+    }
+    // Stepped until the condition holds (at most a long while).
+    template <class E, class F>
+    static bool until(E* e, F done) {
+        for (int f = 0; f < 200000; ++f) {
+            if (done()) return true;
+            e->update();
+        }
+        return done();
+    }
+};
+
+struct voicecase {
+    const char* what;
+    int stage;
+    int32_t* flag;  // the flag that lets it play
+    std::function<GameSound*(EnemyVoices&)> act;
+};
+
+}  // namespace
+
+TEST_F(EnemyVoices, EachVoicePlaysOnlyWithItsFlag) {
+    const voicecase cases[] = {
+        {"A damaged", 1, &seflag, [](EnemyVoices& t) { auto* a = t.ready<EnemyA>(0); a->damage(); return a->voices[0]; }},
+        {"A activated in stage 1", 1, &seflag,
+         [](EnemyVoices& t) { auto* a = t.ready<EnemyA>(0); a->activate(); return a->voices[3]; }},
+        {"A activated in stage 4", 4, &seflag,
+         [](EnemyVoices& t) {
+             auto* a = t.ready<EnemyA>(1);
+             a->activate();
+             EXPECT_EQ(a->voices[3]->started(), 0);
+             return a->voices[4];
+         }},
+        {"C damaged", 2, &seflag, [](EnemyVoices& t) { auto* c = t.ready<EnemyC>(0); c->damage(); return c->voices[0]; }},
+        {"C activated in stage 2", 2, &seflag,
+         [](EnemyVoices& t) { auto* c = t.ready<EnemyC>(0); c->activate(); return c->voices[1]; }},
+        {"C activated in stage 4", 4, &seflag,
+         [](EnemyVoices& t) { auto* c = t.ready<EnemyC>(2); c->activate(); return c->voices[3]; }},
+        {"C's barrier pose", 2, &seflag,
+         [](EnemyVoices& t) {
+             auto* c = t.ready<EnemyC>(0);
+             c->activated = 1;
+             EXPECT_TRUE(until(c, [c] { return c->pose() != 0; }));
+             return c->voices[2];
+         }},
+        {"the gopu's attack", 2, &seflag,
+         [](EnemyVoices& t) {
+             auto* gopu = t.ready<EnemyGopu>(1);
+             EXPECT_TRUE(until(gopu, [gopu] { return gopu->windup != 0; }));
+             return gopu->sound;
+         }},
+        {"B damaged", 3, &seflag, [](EnemyVoices& t) { auto* b = t.ready<EnemyB>(0); b->damage(); return b->voices[0]; }},
+        {"B's own fire stuns it with its damage voice", 3, &seflag,
+         [](EnemyVoices& t) {
+             auto* b = t.ready<EnemyB>(0);
+             b->attack = 3;
+             b->windup = 1;
+             b->update();
+             return b->voices[0];
+         }},
+        {"B activated in stage 3", 3, &seflag,
+         [](EnemyVoices& t) { auto* b = t.ready<EnemyB>(0); b->activate(); return b->voices[3]; }},
+        {"B's sparkle clouds", 3, &voiceflag,
+         [](EnemyVoices& t) {
+             auto* b = t.ready<EnemyB>(0);
+             b->attack = 0;
+             b->windup = 1;
+             b->update();
+             return b->voices[1];
+         }},
+        {"B's bomb or fire", 3, &voiceflag,
+         [](EnemyVoices& t) {
+             auto* b = t.ready<EnemyB>(0);
+             b->activated = 1;
+             // The aiming for sparkles says nothing; a bomb or the fire does.
+             EXPECT_TRUE(until(b, [b] {
+                 if (b->windup != 0 && b->attack == 0) b->windup = 0;
+                 return b->windup != 0;
+             }));
+             return b->voices[2];
+         }},
+    };
+    for (const voicecase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int on : {1, 0}) {
+            // Every other flag the other way round.
+            bgmflag = seflag = voiceflag = 1 - on;
+            *c.flag = on;
+            stage(c.stage);
+            GameSound* s = c.act(*this);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->started(), on) << on;
+        }
+    }
+}
+
+TEST_F(EnemyVoices, BSaysNothingWhenActivatedInStageFour) {
+    stage(4);
+    auto* b = ready<EnemyB>(0);
+    b->activate();
+    for (GameSound* v : b->voices) EXPECT_EQ(v->started(), 0);
+    EXPECT_EQ(b->stun, 180);
+}
+
+TEST_F(Enemies, EveryStagePlaysALongDemonstrationWithItsEnemiesAndBoundedLists) {
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        delete g;
+        g = new CDash;
+        g->startMode(n);
+        g->demoplay();
+        int most = 0;
+        for (int f = 0; f < 4000 && g->running; ++f) {
+            // The second half from the middle on, with the stronger attacks.
+            if (f == 1500) g->clearSequence();
+            g->update();
+            g->render(0);
+            jz3SpriteRender::freelists();
+            most = std::max(most, hazards());
+            for (Actor* e = g->enemies; e; e = e->nextactor()) {
+                ASSERT_GE(e->x, 46) << f;
+                ASSERT_LE(e->x, 546) << f;
+                ASSERT_GE(e->y, -24) << f;
+                ASSERT_LE(e->y, 360) << f;
+            }
+        }
+        EXPECT_GT(g->framecount, 1500);
+        // Toys, shots and fires leave as they finish.
+        EXPECT_LT(most, 200);
     }
 }

@@ -15,6 +15,7 @@ GameSound::~GameSound() { delete buffer; }
 void GameSound::play(int count) { buffer->play(count); }
 void GameSound::loop() { buffer->loop(); }
 void GameSound::stop() { buffer->stop(); }
+int GameSound::started() const { return buffer->fplaying; }
 
 GameMusic::GameMusic() : music(new jz3DMusic) {}
 

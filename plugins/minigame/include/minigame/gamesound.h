@@ -19,6 +19,8 @@ public:
     // Per tick while the sound should keep repeating.
     void loop();
     void stop();
+    // 1 once a play was started since the sound was loaded.
+    int started() const;
 
 private:
     jz3SoundBuffer* buffer = nullptr;
