@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/gdi.h"
 #include "platform/ime.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
@@ -496,6 +497,39 @@ TEST_F(DialogTest, TheStatusLineIsDrawnBelowTheControls) {
             if (at(v.back(), x, y) == 0) ++ink;
     EXPECT_GT(ink, 10);
     EXPECT_GT(p.bottom - 22, quit.bottom);
+}
+
+TEST_F(DialogTest, TextBeingComposedIsShownAtTheCaretOfTheFocusedEdit) {
+    backdropfixture fx(owner, 0x1234);
+    point caret{-1, -1};
+    int pass = 0;
+    s.oninit = [](hwnd dlg) {
+        setdlgitemtext(dlg, idname, "ab");
+        setdlgfocus(dlg, idname);
+        setdialogidle(dlg, 1);
+    };
+    s.onidle = [&](hwnd dlg, wparam) {
+        if (pass++ == 0) {
+            compositionform f;
+            ASSERT_TRUE(immgetcompositionwindow(immgetcontext(owner), &f));
+            caret = f.ptCurrentPos;
+            injectcomposition(owner, utf8(u8"にほん"));
+        } else {
+            setdialogidle(dlg, 0);
+        }
+    };
+    run(&fx.b);
+    rect name = dialogitemrect(tpl, owner, idname);
+    EXPECT_GT(caret.x, name.left + 4) << "after the two letters";
+    auto v = lastpresents(1);
+    ASSERT_EQ(v.size(), 1u);
+    // The composition window: white with the text, underlined, its corner
+    // at the caret.
+    EXPECT_EQ(at(v.back(), caret.x + 1, caret.y), 0xFFFF);
+    textsize size;
+    gettextextent(nullptr, "にほん", size);
+    EXPECT_EQ(at(v.back(), caret.x + 1, caret.y + size.cy + 1), 0);
+    injectcomposition(owner, "");
 }
 
 TEST_F(DialogTest, ADisplayMadeAnewWhileTheDialogIsOpenIsUsed) {
