@@ -3,7 +3,9 @@
 // 1 key; the result and the score come back to the menu.
 #include "apptest.h"
 #include "engine/process.h"
+#include "gameart.h"
 #include "minigame/actor.h"
+#include "minigame/enemies.h"
 #include "minigame/game.h"
 
 namespace {
@@ -53,6 +55,19 @@ protected:
         return -1;
     }
     float global(int index) const { return static_cast<Number*>(var(0, index))->value; }
+    // Whether the screen shows, at the middle of an enemy, one of the cells
+    // of its sheet (the enemies are drawn over the cover).
+    bool showsenemy(Actor* e) const {
+        const char* sheet = dynamic_cast<EnemyA*>(e)      ? "Images\\action\\chars\\a\\a.cmp"
+                            : dynamic_cast<EnemyC*>(e)    ? "Images\\action\\chars\\c\\c.cmp"
+                            : dynamic_cast<EnemyGopu*>(e) ? "Images\\action\\chars\\gopu\\oru.cmp"
+                                                          : "Images\\action\\chars\\b\\b.cmp";
+        const int size = dynamic_cast<EnemyGopu*>(e) ? 128 : 48;
+        const uint16_t shown = pixel(trunci(e->x) + size / 2, trunci(e->y) + size / 2);
+        for (int part = 0; part < 32; ++part)
+            if (shown == gameart::pixel(gameart::minigametable(), sheet, part)) return true;
+        return false;
+    }
 };
 
 }  // namespace
@@ -93,6 +108,11 @@ TEST_F(SampleGame, TheMenuPlaysAllFourStagesInTurnWithTheirEnemies) {
         ASSERT_GE(ticksuntil([&] { return (game = stagegame()) && game->stage == n && game->running; }, 100), 0);
         tick(40);
         ASSERT_EQ(game->enemies ? game->enemies->count() : 0, enemies[n - 1]);
+        // Each is drawn where it waits; in stage 2 the gopu stands over C.
+        for (Actor* e = game->enemies; e; e = e->nextactor()) {
+            const bool hidden = n == 2 && dynamic_cast<EnemyC*>(e);
+            EXPECT_TRUE(hidden || showsenemy(e)) << e->x << ", " << e->y;
+        }
         EXPECT_EQ(game->lives, 3);
         presskey(plat::DIK_1);
         EXPECT_EQ(game->firsthalf, 0);
