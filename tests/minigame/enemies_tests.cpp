@@ -734,3 +734,46 @@ TEST_F(Enemies, EveryStagePlaysALongDemonstrationWithItsEnemiesAndBoundedLists) 
         EXPECT_LT(most, 200);
     }
 }
+
+TEST_F(Enemies, ARushStartsOnlyInTheSecondHalfAtAMascotLinedUpTwoHundredPixelsAway) {
+    struct row {
+        int firsthalf;
+        float ax, ay, px, py;
+        int rush;  // the rush's direction, -1 for none
+        const char* walk;
+    };
+    const row rows[] = {
+        {1, 200, 100, 210, 320, -1, nullptr},                                  // the first half: never
+        {0, 200, 100, 210, 320, 0, "Images\\action\\chars\\a\\a_f_w.txt"},    // same column, 220 below
+        {0, 200, 100, 210, 290, -1, nullptr},                                  // 190 below: too near
+        {0, 200, 100, 250, 320, -1, nullptr},                                  // out of the column
+        {0, 300, 300, 320, 100, 4, "Images\\action\\chars\\a\\a_b_w.txt"},    // above
+        {0, 200, 100, 450, 130, 2, "Images\\action\\chars\\a\\a_r_w.txt"},    // same row, 250 to the right
+        {0, 400, 100, 150, 130, 6, "Images\\action\\chars\\a\\a_l_w.txt"},    // to the left
+        {0, 400, 100, 150, 158, -1, nullptr},                                  // out of the row
+    };
+    // The enemy takes its walking step (a pixel) before it looks, so the
+    // cases keep clear of the edges by more than that.
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.px << ", " << r.py);
+        stage(1);
+        g->firsthalf = r.firsthalf;
+        auto* a = ready<EnemyA>(0);
+        g->player->setposition(r.px, r.py);
+        int f = 0;
+        for (; f < 20000 && !a->rush; ++f) {
+            a->setposition(r.ax, r.ay);
+            a->throwtimer = 0;
+            a->update();
+            clearhazards();
+        }
+        if (r.rush < 0) {
+            EXPECT_EQ(a->rush, 0);
+            continue;
+        }
+        ASSERT_EQ(a->rush, 1);
+        EXPECT_EQ(a->direction, r.rush);
+        EXPECT_EQ(a->windup, 90);
+        EXPECT_EQ(std::string(a->animfile), anim(r.walk));
+    }
+}
