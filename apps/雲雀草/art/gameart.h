@@ -69,5 +69,7 @@ const table* findtable(std::string_view name);
 const table& parametertable();
 // The mini-game's table ("minigame").
 const table& minigametable();
+// The mini-game's hi-score screens ("rank").
+const table& ranktable();
 
 }  // namespace gameart

@@ -4,7 +4,7 @@
 namespace gameart {
 
 std::span<const table* const> tables() {
-    static const table* const all[] = {&parametertable(), &minigametable()};
+    static const table* const all[] = {&parametertable(), &minigametable(), &ranktable()};
     return all;
 }
 

@@ -3,8 +3,6 @@
 // 8 x 4 grid of the name-entry picture with the mouse, or with the arrow
 // keys, which move the mouse cursor from cell to cell.  Confirming on the
 // return button saves the table.
-#include <cstdio>
-
 #include "jz3/sprite.h"
 #include "minigame/game.h"
 #include "minigame/rankscreens.h"
