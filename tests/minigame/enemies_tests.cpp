@@ -777,3 +777,29 @@ TEST_F(Enemies, ARushStartsOnlyInTheSecondHalfAtAMascotLinedUpTwoHundredPixelsAw
         EXPECT_EQ(std::string(a->animfile), anim(r.walk));
     }
 }
+
+TEST_F(Enemies, OnceActivatedCPosesFor160FramesThenRaisesABarrierThatWalksWithIt) {
+    stage(2);
+    jz3listremove(g->enemies, static_cast<Actor*>(g->enemies->nth(1)));  // the gopu out of the way
+    auto* c = ready<EnemyC>(0);
+    c->activated = 1;
+    int f = 0;
+    while (c->pose() == 0 && f++ < 100000) c->update();
+    ASSERT_EQ(c->pose(), 160);
+    EXPECT_EQ(std::string(c->animfile), anim("Images\\action\\chars\\c\\c_p.txt"));
+    const float x = c->x, y = c->y;
+    for (int i = 1; i < 160; ++i) c->update();
+    EXPECT_EQ(c->x, x);
+    EXPECT_EQ(c->y, y);
+    EXPECT_EQ(c->barrier, 0);
+    c->update();
+    EXPECT_EQ(c->barrier, 600);
+    // It walks on behind its barrier.
+    c->walkleft = 1000;
+    c->direction = 2;
+    c->setposition(200, 100);
+    c->update();
+    EXPECT_EQ(c->x, 201);
+    EXPECT_EQ(c->barriersprite->x, 201);
+    EXPECT_EQ(c->barriersprite->y, 100);
+}
