@@ -1,12 +1,18 @@
 // The bytecode interpreter against Lua 5.4 running the same loops: a counting
-// loop (add, compare, conditional jump) and a loop of plug-in function calls
-// (a C function for Lua).  Each benchmark reports the time per loop
-// iteration and, for the interpreter, per executed instruction.
+// loop (add, compare, conditional jump), a loop of plug-in function calls (a
+// C function for Lua) and a loop of script-function calls (a Lua function),
+// the last also with 256 globals in frame 0.  Each benchmark reports the time
+// per loop iteration and, for the interpreter, per executed instruction; the
+// ratios of each pair follow the table.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "platform/init.h"
@@ -195,6 +201,20 @@ const char* const luacall =
     "end\n"
     "return i\n";
 
+// A Lua function that takes its argument into a local, as the script
+// function nop does.
+const char* const luafunctioncall =
+    "local n = ...\n"
+    "local function nop(x) local y = x end\n"
+    "local i = 0\n"
+    "while true do\n"
+    "  nop(i)\n"
+    "  i = i + 1\n"
+    "  local t = i < n\n"
+    "  if not t then break end\n"
+    "end\n"
+    "return i\n";
+
 void runlua(benchmark::State& state, const char* source) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
@@ -225,13 +245,50 @@ BENCHMARK(BM_Lua_CountLoop)->Unit(benchmark::kMicrosecond);
 void BM_Lua_CallLoop(benchmark::State& state) { runlua(state, luacall); }
 BENCHMARK(BM_Lua_CallLoop)->Unit(benchmark::kMicrosecond);
 
+void BM_Lua_FunctionCallLoop(benchmark::State& state) { runlua(state, luafunctioncall); }
+BENCHMARK(BM_Lua_FunctionCallLoop)->Unit(benchmark::kMicrosecond);
+
+// Collects the time per loop iteration of every benchmark, for the ratios
+// printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            auto at = r.counters.find("ns_per_iteration");
+            if (at != r.counters.end() && !r.error_occurred) periteration[r.benchmark_name()] = at->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The ratios of the interpreter against Lua on the same loop, and of
+    // script calls with 256 globals against none.
+    void printratios() const {
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_Interpreter_CountLoop", "BM_Lua_CountLoop"},
+            {"BM_Interpreter_CallLoop", "BM_Lua_CallLoop"},
+            {"BM_Interpreter_ScriptCallLoop/0", "BM_Lua_FunctionCallLoop"},
+            {"BM_Interpreter_ScriptCallLoop/256", "BM_Interpreter_ScriptCallLoop/0"},
+        };
+        std::printf("\nTime per iteration, ratios:\n");
+        for (auto [a, b] : pairs) {
+            auto x = periteration.find(a), y = periteration.find(b);
+            if (x == periteration.end() || y == periteration.end() || y->second <= 0) continue;
+            std::printf("  %-34s / %-32s %6.2f\n", a, b, x->second / y->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> periteration;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     plat::init(plat::backend::headless);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printratios();
     benchmark::Shutdown();
     plat::shutdown();
     return 0;

@@ -3,6 +3,7 @@
 #include "engine/argstack.h"
 #include "engine/process.h"
 #include "platform/msgbox.h"
+#include "recordpool.h"
 
 Process* currentprocess = nullptr;
 StackNode** stackcell = nullptr;
@@ -11,6 +12,7 @@ PLUGIN_EXPORT void setstuck(StackNode** cell) { stackcell = cell; }
 PLUGIN_EXPORT void setprocess(Process* process) { currentprocess = process; }
 
 StackNode::~StackNode() = default;
+TQ_POOLED_RECORD(StackNode)
 
 int push(Object* object, int32_t kind) {
     Process* p = currentprocess;
@@ -23,7 +25,13 @@ int pop(Object* target) {
     Process* p = currentprocess;
     if (!target || !p || !p->stuck || !*p->stuck) return 1;
     StackNode** cell = p->stuck;
-    StackNode* node = static_cast<StackNode*>((*cell)->last());
+    // The top and the node below it, in one walk.
+    StackNode* below = nullptr;
+    StackNode* node = *cell;
+    while (node->next) {
+        below = node;
+        node = static_cast<StackNode*>(node->next);
+    }
     Object* source = node->object;
     int32_t kind = node->kind;
 
@@ -50,7 +58,17 @@ int pop(Object* target) {
         target->assign(source->resolve());
         if (kind != stackvariable) delete source;
     }
-    jz3listremove(*cell, node);
+    // A destructor that ran meanwhile may have changed the stack: the node
+    // is taken out wherever it is now.
+    if (below && below->next == node) {
+        below->next = nullptr;
+        delete node;
+    } else if (*cell == node) {
+        *cell = nullptr;
+        delete node;
+    } else {
+        jz3listremove(*cell, node);
+    }
     return 1;
 }
 

@@ -16,7 +16,7 @@ CallFrame* Process::pushmodule(const char* name) {
     ModuleRecord* m = openmodule(name, nullptr, 1);
     if (!m) return nullptr;
     auto* c = new CallFrame(m, 0, 0);
-    jz3listappend(callstack, c);
+    appendcall(c);
     return c;
 }
 
@@ -36,7 +36,7 @@ int Process::start() {
 
 int Process::runmodule(ModuleRecord* module) {
     if (!module) return 0;
-    jz3listappend(callstack, new CallFrame(module, 0, 0));
+    appendcall(new CallFrame(module, 0, 0));
     return module->run() ? 1 : 0;
 }
 
@@ -46,7 +46,7 @@ namespace {
 // itself); then the function runs.
 int callin(Process* p, ModuleRecord* module, uint32_t target) {
     if (!module) return 0;  // never run a call without code
-    jz3listappend(p->callstack, new CallFrame(module, target, 0));
+    p->appendcall(new CallFrame(module, target, 0));
     p->pushframe();
     Number count;
     pop(&count);
@@ -70,7 +70,7 @@ int Process::callmain(uint32_t target) {
 
 int Process::endcall() {
     popframe();
-    if (CallFrame* c = currentcall()) jz3listremove(callstack, c);
+    dropcall();
     // Event handlers live only while their module still has a call running.
     for (EventEntry* e = events; e;) {
         auto* next = static_cast<EventEntry*>(e->next);

@@ -134,7 +134,7 @@ int Process::runhandler(EventEntry* entry, int value) {
             break;
         }
     }
-    jz3listappend(callstack, new CallFrame(m, address, 0));
+    appendcall(new CallFrame(m, address, 0));
     pushframe();
     if (!m->run()) return 0;
     afterhandler(this);
@@ -149,7 +149,7 @@ int Process::runslothandler(ObjectRecord* record, int slot) {
     auto* n = new Number;
     std::memcpy(&n->value, &h.value, 4);
     push(n, stacknumber);
-    jz3listappend(callstack, new CallFrame(h.module, h.address, 0));
+    appendcall(new CallFrame(h.module, h.address, 0));
     pushframe();
     if (!h.module->run()) return 0;
     if (!oldmodules) {
@@ -177,6 +177,7 @@ int Process::unloadmodule(CallFrame* call, VariableFrame* frame) {
     while (before->next != call) before = static_cast<CallFrame*>(before->next);
     before->next = nullptr;
     call->deleteall();
+    changed();
     dropmodule = m;
     while (currentframe() && currentframe() != frame) popframe();
     unloading = 1;

@@ -1,11 +1,20 @@
 // The bytecode interpreter: runs the current call of a module until the call
 // ends, waits or yields, a stop flag is set, or an instruction fails.
 //
-// Every instruction is decoded whole, with every operand checked against the
-// end of the code, before it executes; the call's pc then already points at
-// the next instruction.  So a failing instruction leaves the pc behind it and
-// the next resume never decodes operand bytes as opcodes, and a truncated
-// instruction at the end of the code fails without reading past it.
+// Each module's code is translated once into instructions of its own
+// (ModuleCode), lazily, per byte offset the program counter reaches: an
+// instruction is decoded whole, with every operand checked against the end
+// of the code, the first time it runs, and a jump into the middle of an
+// instruction or a truncated one gets an entry of its own.  Program counters
+// stay byte offsets (saves and plug-ins see them).  A truncated instruction
+// fails without reading past the end; after a failing instruction the pc is
+// behind it, so the next resume never decodes operand bytes as opcodes.
+//
+// Each translated instruction is run by a handler for its opcode and operand
+// form, and keeps the variables its operands resolved to as long as the
+// process's epoch (Process::changed) stays the same.  The checks after an
+// instruction (stop flags, waits, a changed call) follow only instructions
+// that may run code outside the interpreter.
 //
 // Calls run nested: the call opcodes enter the interpreter again for the new
 // call, and a call's end resumes its caller by entering the interpreter on the
@@ -18,7 +27,9 @@
 // (modules started from a method, a call into another module) takes C++
 // stack, which maxcalldepth bounds.
 #include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/argstack.h"
 #include "engine/convert.h"
@@ -181,6 +192,175 @@ std::string decodetext(const Instruction& in) {
     return s;
 }
 
+// The handler forms of translated instructions: one per opcode and operand
+// form.
+#define TQ_FORMS(X)                                                                                  \
+    X(truncated) X(nop) X(declare) X(pushvar) X(pushfloat) X(pushcopy) X(pushstring) X(pop)         \
+    X(pushframe) X(popframe) X(assign) X(setfloat) X(setstring) X(jump) X(jumpzero) X(callfunction) \
+    X(callmethod) X(call) X(end)                                                                    \
+    X(add) X(addf) X(sub) X(subf) X(mul) X(mulf) X(div) X(divf) X(rem) X(remf)                      \
+    X(eq) X(eqf) X(ne) X(nef) X(gt) X(gtf) X(lt) X(ltf) X(ge) X(gef) X(le) X(lef)                   \
+    X(and) X(andf) X(or) X(orf)
+#define TQ_FORM_ENUM(name) form##name,
+enum Form : uint8_t { TQ_FORMS(TQ_FORM_ENUM) formcount };
+#undef TQ_FORM_ENUM
+
+Form formof(uint8_t op) {
+    switch (op) {
+    case opdeclare: case opdeclareref: return formdeclare;
+    case oppushvar: return formpushvar;
+    case oppushfloat: return formpushfloat;
+    case oppushcopy: return formpushcopy;
+    case oppushstring: return formpushstring;
+    case oppop: case oppop2: return formpop;
+    case oppushframe: return formpushframe;
+    case oppopframe: case oppopframe2: return formpopframe;
+    case opassign: return formassign;
+    case opsetfloat: return formsetfloat;
+    case opsetstring: return formsetstring;
+    case opjump: return formjump;
+    case opjumpzero: return formjumpzero;
+    case opcallfunction: return formcallfunction;
+    case opcallmethod: return formcallmethod;
+    case opcall: case opcallmain: return formcall;
+    case opend: case opend2: return formend;
+    default: break;
+    }
+    // The family, in the opcodes' own order.
+    if (op >= opadd && op <= opremf) return static_cast<Form>(formadd + (op - opadd));
+    if (op >= opeq && op <= oplef) return static_cast<Form>(formeq + (op - opeq));
+    if (op >= opand && op <= oporf) return static_cast<Form>(formand + (op - opand));
+    return formnop;
+}
+
+// What a variable operand resolved to is marked in its flags.
+enum : uint8_t {
+    opnumber = 1,   // the variable's own type is Number
+    opglobals = 2,  // the variable lies in frame 0
+};
+
+}  // namespace
+
+// One translated instruction.
+struct TranslatedInstruction {
+    Form form;
+    uint8_t op;
+    uint8_t byte;          // b
+    uint8_t aflags = 0;    // of the operands as last resolved
+    uint8_t bflags = 0;
+    uint32_t next = 0;     // offset of the following instruction
+    uint32_t target = 0;   // f of jumps and calls, truncated
+    float number = 0;      // f
+    VarRef a{}, b{};       // v, v
+    uint32_t text = 0;     // s: position in ModuleCode::texts
+    // The variables the operands resolved to, and the frame each was looked
+    // up through (the selected frame, or the current frame for a selector
+    // that counts back from it) with its serial: they stay valid while that
+    // frame is the same frame.  Frames only come and go at the end of the
+    // list and variables are only appended, so nothing else can move them.
+    VariableFrame* fa = nullptr;
+    VariableFrame* fb = nullptr;
+    uint64_t sa = 0, sb = 0;
+    // For a selector that names a frame the module or the process holds in
+    // a field (the module's frame, frame 0): that field.
+    VariableFrame* const* keya = nullptr;
+    VariableFrame* const* keyb = nullptr;
+    Object* va = nullptr;
+    Object* vb = nullptr;
+    // The instructions at next and at target, once linked.
+    TranslatedInstruction* follow = nullptr;
+    TranslatedInstruction* jumpto = nullptr;
+};
+
+// A module's code as translated so far.  Plain data: any copy of the engine
+// may run it or free it.
+struct ModuleCode {
+    // Where the module's own frame and frame 0 are held.
+    VariableFrame* const* moduleframe = nullptr;
+    VariableFrame* const* globalsframe = nullptr;
+    const uint8_t* code = nullptr;
+    uint32_t size = 0;
+    bool wide = false;
+    std::vector<TranslatedInstruction*> at;  // by byte offset; null until reached
+    std::deque<TranslatedInstruction> instructions;  // stays in place as it grows
+    std::vector<std::string> texts;
+};
+
+namespace interp {
+void dropmodulecode(ModuleRecord* m) {
+    delete m->translated;
+    m->translated = nullptr;
+}
+}  // namespace interp
+
+namespace {
+
+using Inst = TranslatedInstruction;
+
+// The translation of a module's code, for the variable-index width of the
+// running version; made anew when the code or the width differ from what it
+// was made for.
+ModuleCode* codeof(ModuleRecord* m, bool wide) {
+    ModuleCode* c = m->translated;
+    if (c && c->code == m->code && c->size == m->size && c->wide == wide) return c;
+    dropmodulecode(m);
+    c = new ModuleCode;
+    c->moduleframe = &m->frame;
+    c->globalsframe = m->process ? &m->process->frames : nullptr;
+    c->code = m->code;
+    c->size = m->size;
+    c->wide = wide;
+    c->at.assign(m->size, nullptr);
+    m->translated = c;
+    return c;
+}
+
+[[gnu::noinline]] Inst* translate(ModuleCode* c, uint32_t pc) {
+    Inst& t = c->instructions.emplace_back();
+    c->at[pc] = &t;
+    Instruction in{};
+    const uint8_t* next;
+    if (!decode(c->code + pc, c->code + c->size, in, c->wide, next)) {
+        t.form = formtruncated;
+        t.op = c->code[pc];
+        t.next = c->size;
+        return &t;
+    }
+    t.op = in.op;
+    t.form = formof(in.op);
+    t.next = static_cast<uint32_t>(next - c->code);
+    switch (layouts.v[in.op]) {
+    case lnone: break;
+    case lbyte: t.byte = in.byte; break;
+    case lfloat: t.number = in.number; break;
+    case lvar: t.a = in.a; break;
+    case lvarvar: t.a = in.a; t.b = in.b; break;
+    case lvarfloat: t.a = in.a; t.number = in.number; break;
+    case lvarbyte: t.a = in.a; t.byte = in.byte; break;
+    case lvarstring: t.a = in.a; [[fallthrough]];
+    case lstring:
+        t.text = static_cast<uint32_t>(c->texts.size());
+        c->texts.push_back(decodetext(in));
+        break;
+    case lcount: break;
+    }
+    if (t.form == formjump || t.form == formjumpzero || t.form == formcall) t.target = ftou(in.number);
+    auto keyof = [c](uint8_t selector) -> VariableFrame* const* {
+        if (selector == selectmodule) return c->moduleframe;
+        if (selector == selectglobals) return c->globalsframe;
+        return nullptr;
+    };
+    t.keya = keyof(t.a.selector);
+    t.keyb = keyof(t.b.selector);
+    return &t;
+}
+
+// The instruction at pc (below the code's size).
+[[gnu::always_inline]] inline Inst* instructionat(ModuleCode* c, uint32_t pc) {
+    Inst* t = c->at[pc];
+    return t ? t : translate(c, pc);
+}
+
 // Type checks compare names byte for byte.  A run remembers the name string
 // it last found to spell "Number", so that most checks are one pointer
 // comparison; the plug-ins that own the strings stay loaded while a run is
@@ -197,57 +377,8 @@ struct NumberName {
     }
 };
 
-// The frames as the variable operands see them.  The frame list changes only
-// through frame and call opcodes and through plug-in calls, after which the
-// run drops what it knows.
-struct Frames {
-    Process* process;
-    VariableFrame* current = nullptr;
-    int count = -1;  // -1: not known
-
-    void forget() { count = -1; }
-    void learn() {
-        count = 0;
-        current = nullptr;
-        for (VariableFrame* f = process->frames; f; f = static_cast<VariableFrame*>(f->next)) {
-            current = f;
-            ++count;
-        }
-    }
-    VariableFrame* select(ModuleRecord* module, uint8_t selector) {
-        switch (selector) {
-        case selectglobals: return process->frames;
-        case selectmain: return process->frames ? static_cast<VariableFrame*>(process->frames->next) : nullptr;
-        case selectmodule: return module->frame;
-        default: break;
-        }
-        if (count < 0) learn();
-        if (selector == 0) return current;
-        if (selector >= count) return nullptr;
-        return static_cast<VariableFrame*>(process->frames->nth(count - 1 - selector));
-    }
-    VariableFrame* last() {
-        if (count < 0) learn();
-        return current;
-    }
-};
-
-// The variable an operand names, or null when it does not resolve.  A
-// variable whose object has no type name is reported and used as found.
+// A variable whose object has no type name is reported and used as found.
 [[gnu::noinline, gnu::cold]] void showunknowntype() { plat::messagebox(textunknowntype, captionok); }
-
-[[gnu::always_inline]] inline Object* variableof(Frames& frames, ModuleRecord* module, VarRef v,
-                                                VariableFrame** where = nullptr) {
-    VariableFrame* f = v.selector == selectmodule ? module->frame : frames.select(module, v.selector);
-    if (where) *where = f;
-    if (!f) return nullptr;
-    jz3ListNode* n = f->variables;
-    for (uint32_t i = v.index; n && i; --i) n = n->next;
-    if (!n) return nullptr;
-    Object* o = static_cast<VariableNode*>(n)->object;
-    if (o && !o->typename_) showunknowntype();
-    return o;
-}
 
 // What an object finally denotes (Object::resolve without the call for the
 // common case of no reference).
@@ -264,37 +395,25 @@ float intremainder(float a, float b) {
     return static_cast<float>(x % y);
 }
 
-// The number a resolved operand holds, when it is a Number.
-[[gnu::always_inline]] inline bool numberof(NumberName& number, Object* o, Number*& out) {
-    Object* r = resolved(o);
-    if (!number.is(r)) return false;
-    out = static_cast<Number*>(r);
-    return true;
-}
-
 // Makes the temporaries of the constant opcodes: an object of the app's
 // type of that name, created by the plug-in that registered it (as
-// createobjectbyname does).  The type and its plug-in's createobject export
-// are looked up once per run; neither the app's types nor the plug-ins
-// change while a run is in progress.
+// createobjectbyname does).  The type is looked up once per run; neither the
+// app's types nor the plug-ins change while a run is in progress.
 struct Maker {
     const char* name;
     bool looked = false;
-    const char* entryname = nullptr;
-    createobjectproc make = nullptr;
+    UsedTypeNode* type = nullptr;
 
     Object* create(Process* p) {
         if (!looked) {
             looked = true;
             for (UsedTypeNode* t = p->types; t; t = static_cast<UsedTypeNode*>(t->next)) {
                 if (!t->entry || !sametypename(t->entry->typename_, name)) continue;
-                if (t->entry->module)
-                    make = reinterpret_cast<createobjectproc>(plat::getprocaddress(t->entry->module, "createobject"));
-                entryname = t->entry->typename_;
+                type = t;
                 break;
             }
         }
-        return make ? make(entryname) : nullptr;
+        return type ? createobjectof(type) : nullptr;
     }
 
     // A new temporary pushed with kind, its value set from raw data or
@@ -312,14 +431,6 @@ struct Maker {
     }
 };
 
-// True when the call stack already holds as many calls as a script may nest.
-bool callstackfull(Process* p) {
-    int n = 0;
-    for (jz3ListNode* c = p->callstack; c; c = c->next)
-        if (++n >= maxcalldepth) return true;
-    return false;
-}
-
 // True when call is the first call of module main: the one right above
 // general's own call at the bottom of the call stack.
 bool ismaincall(Process* p, ModuleRecord* m, CallFrame* call) {
@@ -331,8 +442,7 @@ bool ismaincall(Process* p, ModuleRecord* m, CallFrame* call) {
 // What the end handling asks of the run loop.
 enum : int { endfailed = 0, enddone = 1, endgoon = 2 };
 
-// An instruction of the arithmetic, comparison and logic family.
-using FamilyOp = float (*)(float, float);
+// The operations of the arithmetic, comparison and logic family.
 constexpr float add(float a, float b) { return a + b; }
 constexpr float subtract(float a, float b) { return a - b; }
 constexpr float multiply(float a, float b) { return a * b; }
@@ -343,29 +453,21 @@ constexpr float greater(float a, float b) { return truth(a > b); }
 constexpr float less(float a, float b) { return truth(a < b); }
 constexpr float notless(float a, float b) { return truth(a >= b); }
 constexpr float notgreater(float a, float b) { return truth(a <= b); }
-float both(float a, float b) { return truth(ftoi(a) != 0 && ftoi(b) != 0); }
-float either(float a, float b) { return truth(ftoi(a) != 0 || ftoi(b) != 0); }
+inline float both(float a, float b) { return truth(ftoi(a) != 0 && ftoi(b) != 0); }
+inline float either(float a, float b) { return truth(ftoi(a) != 0 || ftoi(b) != 0); }
 
 // The state of one run of a module's code: the current call, what the run
-// knows of the frames and types, and the steps the instructions share.
+// knows of the types, and the steps the instructions share.
 class RunState {
 public:
-    RunState(ModuleRecord* module, Process* p, ActiveRun& me)
-        : module(module), p(p), me(me), cf(p->currentcall()), frames{p} {
-        clear = !(p->exitflag || p->oldmodules || p->unloading || cf->waiting || p->yield);
-    }
+    RunState(ModuleRecord* module, Process* p, ActiveRun& me) : module(module), p(p), me(me), cf(p->currentcall()) {}
 
     ModuleRecord* const module;
     Process* const p;
     ActiveRun& me;
     CallFrame* cf;
-    Frames frames;
     NumberName number;
     Maker numbers{"Number"}, strings{"String"};
-    // No stop flag is set and the call does not wait, as of the last check
-    // (a run may start on a waiting call; it then stops after one
-    // instruction).
-    bool clear;
 
     // Enters a call or a return through one of the places that would run
     // the interpreter for a call this run goes on with itself.
@@ -410,11 +512,60 @@ public:
         int e = endhandling();
         if (e != endgoon) return e;
         cf = p->currentcall();
-        frames.forget();
         if (p->exitflag || p->oldmodules) return 1;
         if (!cf || p->unloading || cf->waiting || p->yield || cf->module != module) return 1;
-        clear = true;
         return -1;
+    }
+
+    // The frame through which a selector's variables are found: the frame
+    // it names, or for a selector counting back from the current frame, the
+    // current frame.
+    [[gnu::always_inline]] VariableFrame* keyframe(uint8_t selector) {
+        switch (selector) {
+        case selectmodule: return module->frame;
+        case selectglobals: return p->frames;
+        case selectmain: return p->frames ? static_cast<VariableFrame*>(p->frames->next) : nullptr;
+        default: return p->currentframe();
+        }
+    }
+
+    // Resolves a variable operand: the variable, or null when it does not
+    // resolve; flags describe it.  A variable with a type name is kept with
+    // the frame it was found through.
+    [[gnu::noinline]] Object* lookup(VarRef v, VariableFrame* key, VariableFrame*& cachedframe, uint64_t& serial,
+                                     Object*& cached, uint8_t& flags) {
+        VariableFrame* f = key;
+        if (v.selector < selectmodule && v.selector != 0) {
+            const int32_t n = p->framesinlist();
+            f = v.selector < n ? static_cast<VariableFrame*>(p->frames->nth(n - 1 - v.selector)) : nullptr;
+        }
+        if (!f) return nullptr;
+        jz3ListNode* n = f->variables;
+        for (uint32_t i = v.index; n && i; --i) n = n->next;
+        if (!n) return nullptr;
+        Object* o = static_cast<VariableNode*>(n)->object;
+        if (!o) return nullptr;
+        flags = static_cast<uint8_t>((number.is(o) ? opnumber : 0) | (f == p->frames ? opglobals : 0));
+        if (!o->typename_) {
+            showunknowntype();
+            return o;
+        }
+        if (key->serial) {
+            cachedframe = key;
+            serial = key->serial;
+            cached = o;
+        }
+        return o;
+    }
+    [[gnu::always_inline]] Object* a(Inst* t) {
+        VariableFrame* k = t->keya ? *t->keya : keyframe(t->a.selector);
+        if (k && k == t->fa && k->serial == t->sa) return t->va;
+        return k ? lookup(t->a, k, t->fa, t->sa, t->va, t->aflags) : nullptr;
+    }
+    [[gnu::always_inline]] Object* b(Inst* t) {
+        VariableFrame* k = t->keyb ? *t->keyb : keyframe(t->b.selector);
+        if (k && k == t->fb && k->serial == t->sb) return t->vb;
+        return k ? lookup(t->b, k, t->fb, t->sb, t->vb, t->bflags) : nullptr;
     }
 
     // The global check after an assignment-like instruction: a change of one
@@ -422,32 +573,37 @@ public:
     // named in a frame other than frame 0, and that was not reached through
     // a reference, is no global (every object is held by one variable), so
     // the lookup among the globals is spared for it.
-    int persist(Object* changed, Object* named, VariableFrame* where) {
-        if (changed == named && where != p->frames) return 1;
+    int persist(Object* changed, Object* named, uint8_t flags) {
+        if (changed == named && !(flags & opglobals)) return 1;
         return globalcheck(p, changed);
     }
 
-    // The variable an operand names, or null.
-    Object* variable(VarRef v, VariableFrame** where = nullptr) { return variableof(frames, module, v, where); }
+    // The Number an operand finally denotes, or null.
+    [[gnu::always_inline]] Number* numberof(Object* o) {
+        if (!o->referent) return static_cast<Number*>(o);
+        Object* r = o->resolve();
+        return number.is(r) ? static_cast<Number*>(r) : nullptr;
+    }
 
     // An instruction of the arithmetic, comparison and logic family: each
     // variable operand must be a Number, and so must what it resolves to.
     // The result goes into what a resolves to.
-    int family(const Instruction& in, FamilyOp op) {
-        VariableFrame* where;
-        Object* a = variable(in.a, &where);
-        if (!a || !number.is(a)) return 0;
-        float bv = in.number;
-        if (layouts.v[in.op] == lvarvar) {
-            Object* b = variable(in.b);
-            Number* rb;
-            if (!b || !number.is(b) || !numberof(number, b, rb)) return 0;
+    template <float (*op)(float, float), bool withvariable>
+    [[gnu::always_inline]] int family(Inst* t) {
+        Object* va = a(t);
+        if (!va || !(t->aflags & opnumber)) return 0;
+        float bv = t->number;
+        if constexpr (withvariable) {
+            Object* vb = b(t);
+            if (!vb || !(t->bflags & opnumber)) return 0;
+            Number* rb = numberof(vb);
+            if (!rb) return 0;
             bv = rb->value;
         }
-        Number* ra;
-        if (!numberof(number, a, ra)) return 0;
+        Number* ra = numberof(va);
+        if (!ra) return 0;
         ra->value = op(ra->value, bv);
-        return persist(ra, a, where);
+        return persist(ra, va, t->aflags);
     }
 };
 
@@ -475,6 +631,25 @@ const char* operandkinds(Layout layout) {
 
 }  // namespace interp
 
+// Dispatch through a table of label addresses where the compiler has it,
+// else through a switch.
+#if defined(__GNUC__)
+#define TQ_LABEL(name) &&l##name,
+#define TQ_DISPATCH(form) goto* labels[form]
+#else
+#define TQ_CASE(name) \
+    case form##name: goto l##name;
+#define TQ_DISPATCH(form)              \
+    switch (form) {                    \
+        TQ_FORMS(TQ_CASE)              \
+    default: goto lnop;                \
+    }
+#endif
+
+namespace {
+int execute(ModuleRecord* m, Process* p);
+}
+
 int ModuleRecord::run() {
     Process* p = process;
     if (!p || !code) return 0;
@@ -497,202 +672,253 @@ int ModuleRecord::run() {
     CallFrame* current = p->currentcall();
     if (!current || current->module != this) return 1;
     if (p->calldepth >= maxcalldepth) return 0;
-    RunGuard guard(this, p);
-    RunState run(this, p, guard.run);
-    CallFrame*& cf = run.cf;
-    const bool wide = p->version >= 2.4;
-
-    for (;;) {
-        if (cf->pc >= size) {
-            int e = run.ending();
-            if (e >= 0) return e;
-            continue;
-        }
-        if (instructionbudget) {
-            if (*instructionbudget <= 0) return 1;
-            --*instructionbudget;
-        }
-        if (!watchstep(p)) return 0;
-
-        Instruction in;
-        const uint8_t* next;
-        if (!decode(code + cf->pc, code + size, in, wide, next)) {
-            // A truncated instruction: nothing after it can be decoded.
-            cf->pc = size;
-            showbroken(name);
-            return 0;
-        }
-        cf->pc = static_cast<uint32_t>(next - code);
-
-        // Set by instructions that may change the call stack or the frames.
-        bool switched = false;
-        // Set by instructions that run no code outside the interpreter.
-        bool internal = false;
-        int ok = 1;
-        switch (in.op) {
-        case opdeclare:
-        case opdeclareref: {
-            VariableFrame* f = run.frames.last();
-            if (!f) return 0;
-            Object* o = createobjectbyindex(in.byte);
-            if (!o) return 0;
-            o->isref = in.op == opdeclareref ? 1 : 0;
-            jz3listappend(f->variables, new VariableNode(o));
-            break;
-        }
-        case oppushvar: {
-            Object* v = run.variable(in.a);
-            if (!v) return 0;
-            ok = push(v, stackvariable);
-            break;
-        }
-        case oppushfloat:
-            ok = run.numbers.push(p, stacknumber, &in.number, nullptr);
-            break;
-        case oppushcopy: {
-            Object* v = run.variable(in.a);
-            if (!v) return 0;
-            ok = run.numbers.push(p, stacknumber, nullptr, resolved(v));
-            break;
-        }
-        case oppushstring: {
-            std::string text = decodetext(in);
-            ok = run.strings.push(p, stackstring, text.c_str(), nullptr);
-            break;
-        }
-        case oppop:
-        case oppop2: {
-            VariableFrame* where;
-            Object* v = run.variable(in.a, &where);
-            if (!v || !pop(v)) return 0;
-            ok = run.persist(v, v, where);
-            break;
-        }
-        case oppushframe:
-            p->pushframe();
-            run.frames.forget();
-            internal = true;
-            break;
-        case oppopframe:
-        case oppopframe2:
-            p->popframe();
-            run.frames.forget();
-            internal = true;
-            break;
-        case opassign: {
-            VariableFrame* where;
-            Object* a = run.variable(in.a, &where);
-            Object* b = run.variable(in.b);
-            if (!a || !b) return 0;
-            if (a->typename_ != b->typename_ &&
-                !sametypename(a->typename_ ? a->typename_ : "", b->typename_ ? b->typename_ : ""))
-                return 0;
-            if (a->isref && !a->referent) {
-                // An unbound reference is bound to the variable itself; a
-                // binding that would close a cycle is refused.
-                if (!a->bind(b)) return 0;
-            } else {
-                resolved(a)->assign(resolved(b));
-            }
-            ok = run.persist(resolved(a), a, where);
-            break;
-        }
-        case opsetfloat:
-        case opsetstring: {
-            VariableFrame* where;
-            Object* v = run.variable(in.a, &where);
-            if (!v) return 0;
-            Object* r = v->resolve();
-            if (in.op == opsetfloat) {
-                r->setvalue(&in.number);
-            } else {
-                std::string text = decodetext(in);
-                r->setvalue(text.c_str());
-            }
-            ok = run.persist(r, v, where);
-            break;
-        }
-        case opjump:
-            cf->pc = ftou(in.number);
-            internal = true;
-            break;
-        case opjumpzero: {
-            // The variable's own value, not followed through a reference.
-            Object* v = run.variable(in.a);
-            if (!v || !run.number.is(v)) return 0;
-            if (static_cast<Number*>(v)->value == 0.0f) cf->pc = ftou(in.number);
-            internal = true;
-            break;
-        }
-        case opcallfunction: {
-            auto* n = p->functions ? static_cast<UsedFunctionNode*>(p->functions->nth(in.byte)) : nullptr;
-            if (!n || !n->function || !n->function->handler) return 0;
-            ok = n->function->handler();
-            switched = true;
-            break;
-        }
-        case opcallmethod: {
-            VariableFrame* where;
-            Object* v = run.variable(in.a, &where);
-            if (!v) return 0;
-            Object* r = v->resolve();
-            ok = r->callmethod(in.byte);
-            if (ok) ok = run.persist(r, v, where);
-            switched = true;
-            break;
-        }
-        case opcall:
-        case opcallmain: {
-            // Script calls nest as deep as maxcalldepth at most.
-            if (callstackfull(p)) return 0;
-            uint32_t target = ftou(in.number);
-            ok = run.handover([&] { return in.op == opcall ? p->call(target) : p->callmain(target); });
-            run.me.resumed = 0;
-            switched = true;
-            break;
-        }
-        case opend:
-        case opend2:
-            break;
-        case opadd: case opaddf: ok = run.family(in, add); break;
-        case opsub: case opsubf: ok = run.family(in, subtract); break;
-        case opmul: case opmulf: ok = run.family(in, multiply); break;
-        case opdiv: case opdivf: ok = run.family(in, divide); break;
-        case oprem: case opremf: ok = run.family(in, intremainder); break;
-        case opeq: case opeqf: ok = run.family(in, equal); break;
-        case opne: case opnef: ok = run.family(in, unequal); break;
-        case opgt: case opgtf: ok = run.family(in, greater); break;
-        case oplt: case opltf: ok = run.family(in, less); break;
-        case opge: case opgef: ok = run.family(in, notless); break;
-        case ople: case oplef: ok = run.family(in, notgreater); break;
-        case opand: case opandf: ok = run.family(in, both); break;
-        case opor: case oporf: ok = run.family(in, either); break;
-        default:
-            // Any other opcode is a one-byte instruction that does nothing.
-            internal = true;
-            break;
-        }
-        if (!ok) return 0;
-
-        if (internal && run.clear) {
-            // Nothing outside the interpreter ran, so the flags, the calls
-            // and the wait are as the last check found them.
-            if (cf->pc < size) continue;
-        } else if (switched) {
-            cf = p->currentcall();
-            run.frames.forget();
-        }
-        if (p->exitflag || p->oldmodules) return 1;
-        if (!cf) return 1;
-        const bool isend = in.op == opend || in.op == opend2;
-        if (!isend) {
-            if (p->unloading || cf->waiting || p->yield) return 1;
-            if (cf->module != this) return 1;
-            run.clear = true;
-            if (cf->pc < size) continue;
-        }
-        // An end opcode, or the code has run out.
-        int e = run.ending();
-        if (e >= 0) return e;
-    }
+    return execute(this, p);
 }
+
+namespace {
+
+[[gnu::noinline]] int execute(ModuleRecord* m, Process* p) {
+    // Whatever ran outside the engine since the last run may have changed
+    // the lists: the last call and frame are found again.
+    p->changed();
+    RunGuard guard(m, p);
+    RunState run(m, p, guard.run);
+    const uint32_t size = m->size;
+    CallFrame*& cf = run.cf;
+    ModuleCode* const mc = codeof(m, p->version >= 2.4);
+    Inst* t = nullptr;
+    int ok = 1;
+    int64_t* const budget = instructionbudget;
+    // No stop flag is set and the call does not wait, as of the last check
+    // (a run may start on a waiting call; it then stops after one
+    // instruction).
+    bool clear = !(p->exitflag || p->oldmodules || p->unloading || cf->waiting || p->yield);
+
+#if defined(__GNUC__)
+    static void* const labels[formcount] = {TQ_FORMS(TQ_LABEL)};
+#endif
+
+fetch:
+    // The current call goes on at its pc.
+    if (cf->pc >= size) goto ending;
+    t = instructionat(mc, cf->pc);
+dispatch:
+    if (budget) {
+        if (*budget <= 0) return 1;
+        --*budget;
+    }
+    // The watch over runs that never wait looks up now and then.
+    if (!watchstep(p)) return 0;
+    cf->pc = t->next;
+    TQ_DISPATCH(t->form);
+
+ltruncated:
+    // Nothing after a truncated instruction can be decoded.
+    cf->pc = size;
+    showbroken(m->name);
+    return 0;
+lnop:
+    // Any opcode without a meaning is a one-byte instruction that does
+    // nothing.
+    goto sequential;
+ldeclare: {
+    VariableFrame* f = p->currentframe();
+    if (!f) return 0;
+    Object* o = createobjectbyindex(t->byte);
+    if (!o) return 0;
+    o->isref = t->op == opdeclareref ? 1 : 0;
+    // Operands resolved before stay resolved: the new variable comes after
+    // every variable there was.
+    jz3listappend(f->variables, new VariableNode(o));
+    goto checks;
+}
+lpushvar: {
+    Object* v = run.a(t);
+    if (!v || !push(v, stackvariable)) return 0;
+    goto sequential;
+}
+lpushfloat:
+    if (!run.numbers.push(p, stacknumber, &t->number, nullptr)) return 0;
+    goto checks;
+lpushcopy: {
+    Object* v = run.a(t);
+    if (!v || !run.numbers.push(p, stacknumber, nullptr, resolved(v))) return 0;
+    goto checks;
+}
+lpushstring:
+    if (!run.strings.push(p, stackstring, mc->texts[t->text].c_str(), nullptr)) return 0;
+    goto checks;
+lpop: {
+    Object* v = run.a(t);
+    if (!v || !pop(v) || !run.persist(v, v, t->aflags)) return 0;
+    goto checks;
+}
+lpushframe:
+    p->pushframe();
+    goto sequential;
+lpopframe:
+    p->popframe();
+    goto sequential;
+lassign: {
+    Object* a = run.a(t);
+    Object* b = run.b(t);
+    if (!a || !b) return 0;
+    if (a->typename_ != b->typename_ &&
+        !sametypename(a->typename_ ? a->typename_ : "", b->typename_ ? b->typename_ : ""))
+        return 0;
+    bool outside = false;
+    if (a->isref && !a->referent) {
+        // An unbound reference is bound to the variable itself; a binding
+        // that would close a cycle is refused.
+        if (!a->bind(b)) return 0;
+    } else {
+        Object* ra = resolved(a);
+        Object* rb = resolved(b);
+        if (run.number.is(ra) && run.number.is(rb)) {
+            static_cast<Number*>(ra)->value = static_cast<Number*>(rb)->value;
+        } else {
+            ra->assign(rb);
+            outside = true;
+        }
+    }
+    if (!run.persist(resolved(a), a, t->aflags)) return 0;
+    if (outside) goto checks;
+    goto sequential;
+}
+lsetfloat: {
+    Object* v = run.a(t);
+    if (!v) return 0;
+    Object* r = v->resolve();
+    bool outside = false;
+    if (run.number.is(r)) {
+        static_cast<Number*>(r)->value = t->number;
+    } else {
+        r->setvalue(&t->number);
+        outside = true;
+    }
+    if (!run.persist(r, v, t->aflags)) return 0;
+    if (outside) goto checks;
+    goto sequential;
+}
+lsetstring: {
+    Object* v = run.a(t);
+    if (!v) return 0;
+    Object* r = v->resolve();
+    r->setvalue(mc->texts[t->text].c_str());
+    if (!run.persist(r, v, t->aflags)) return 0;
+    goto checks;
+}
+ljump:
+    cf->pc = t->target;
+    goto jumped;
+ljumpzero: {
+    // The variable's own value, not followed through a reference.
+    Object* v = run.a(t);
+    if (!v || !(t->aflags & opnumber)) return 0;
+    if (static_cast<Number*>(v)->value == 0.0f) {
+        cf->pc = t->target;
+        goto jumped;
+    }
+    goto sequential;
+}
+lcallfunction: {
+    auto* n = p->functions ? static_cast<UsedFunctionNode*>(p->functions->nth(t->byte)) : nullptr;
+    if (!n || !n->function || !n->function->handler) return 0;
+    if (!n->function->handler()) return 0;
+    goto switched;
+}
+lcallmethod: {
+    Object* v = run.a(t);
+    if (!v) return 0;
+    const uint8_t flags = t->aflags;
+    Object* r = v->resolve();
+    if (!r->callmethod(t->byte) || !run.persist(r, v, flags)) return 0;
+    goto switched;
+}
+lcall: {
+    // Script calls nest as deep as maxcalldepth at most.
+    if (p->callsonstack() >= maxcalldepth) return 0;
+    const uint32_t target = t->target;
+    ok = run.handover([&] { return t->op == opcall ? p->call(target) : p->callmain(target); });
+    run.me.resumed = 0;
+    if (!ok) return 0;
+    goto switched;
+}
+lend:
+    goto checks;
+
+#define TQ_FAMILY(name, op, withvariable)                    \
+    l##name:                                                 \
+    if (!run.family<op, withvariable>(t)) return 0; \
+    goto sequential;
+    TQ_FAMILY(add, add, true)
+    TQ_FAMILY(addf, add, false)
+    TQ_FAMILY(sub, subtract, true)
+    TQ_FAMILY(subf, subtract, false)
+    TQ_FAMILY(mul, multiply, true)
+    TQ_FAMILY(mulf, multiply, false)
+    TQ_FAMILY(div, divide, true)
+    TQ_FAMILY(divf, divide, false)
+    TQ_FAMILY(rem, intremainder, true)
+    TQ_FAMILY(remf, intremainder, false)
+    TQ_FAMILY(eq, equal, true)
+    TQ_FAMILY(eqf, equal, false)
+    TQ_FAMILY(ne, unequal, true)
+    TQ_FAMILY(nef, unequal, false)
+    TQ_FAMILY(gt, greater, true)
+    TQ_FAMILY(gtf, greater, false)
+    TQ_FAMILY(lt, less, true)
+    TQ_FAMILY(ltf, less, false)
+    TQ_FAMILY(ge, notless, true)
+    TQ_FAMILY(gef, notless, false)
+    TQ_FAMILY(le, notgreater, true)
+    TQ_FAMILY(lef, notgreater, false)
+    TQ_FAMILY(and, both, true)
+    TQ_FAMILY(andf, both, false)
+    TQ_FAMILY(or, either, true)
+    TQ_FAMILY(orf, either, false)
+#undef TQ_FAMILY
+
+sequential:
+    // After an instruction that ran no code outside the interpreter the
+    // flags, the calls and the wait are as the last check found them.
+    if (!clear) goto checks;
+    if (Inst* n = t->follow) {
+        t = n;
+        goto dispatch;
+    }
+    if (t->next >= size) goto checks;
+    t = t->follow = instructionat(mc, t->next);
+    goto dispatch;
+jumped:
+    if (!clear) goto checks;
+    if (Inst* n = t->jumpto) {
+        t = n;
+        goto dispatch;
+    }
+    if (t->target >= size) goto checks;
+    t = t->jumpto = instructionat(mc, t->target);
+    goto dispatch;
+
+switched:
+    // The instruction may have changed the call stack.
+    cf = p->currentcall();
+checks:
+    if (p->exitflag || p->oldmodules) return 1;
+    if (!cf) return 1;
+    if (t->form != formend) {
+        if (p->unloading || cf->waiting || p->yield) return 1;
+        if (cf->module != m) return 1;
+        clear = true;
+        if (cf->pc < size) goto fetch;
+    }
+ending: {
+    // An end opcode, or the code has run out.
+    int e = run.ending();
+    if (e >= 0) return e;
+    clear = true;
+    goto fetch;
+}
+}
+
+}  // namespace

@@ -100,6 +100,10 @@ int adoptimage(ModuleRecord* m, Process* p, const char* name, uint8_t* buffer, s
 int loadimage(ModuleRecord* m, Process* p, const char* name, const uint8_t* data, size_t length,
               VariableFrame* frame, int makeframe);
 
+// Frees the interpreter's translation of a module's code (the record is
+// deleted, or gets other code).
+void dropmodulecode(ModuleRecord* m);
+
 // A bound on the instructions the interpreter executes, for fuzzing and for
 // tests that must not run away: while non-null, every instruction takes one
 // from the count, and once it is 0 every run stops at once as though the call

@@ -40,6 +40,7 @@ void setname(ModuleRecord* m, Process* p, const char* name) {
     m->name = copy;
     m->isgeneral = std::strcmp(name, "general") == 0 ? 1 : 0;
     // A record loaded a second time drops what it held before.
+    dropmodulecode(m);
     delete[] m->buffer;
     m->buffer = m->code = nullptr;
     m->size = 0;

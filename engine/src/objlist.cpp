@@ -63,23 +63,26 @@ int readobjlist(Process* process, const char* appdir) {
     return readobjlistdata(process, buf.data(), buf.size());
 }
 
-namespace {
-Object* create(UsedTypeNode* t) {
-    if (!t || !t->entry || !t->entry->module) return nullptr;
-    auto make = reinterpret_cast<createobjectproc>(plat::getprocaddress(t->entry->module, "createobject"));
-    if (!make) return nullptr;
-    return make(t->entry->typename_);
+Object* createobjectof(UsedTypeNode* t) {
+    if (!t || !t->entry) return nullptr;
+    if (!t->looked) {
+        // The plug-in set stays loaded as long as the app's type list.
+        t->looked = 1;
+        if (t->entry->module)
+            t->make = reinterpret_cast<createobjectproc>(plat::getprocaddress(t->entry->module, "createobject"));
+    }
+    if (!t->make) return nullptr;
+    return t->make(t->entry->typename_);
 }
-}  // namespace
 
 Object* createobjectbyname(const char* typename_) {
     if (!currentprocess || !typename_) return nullptr;
     for (UsedTypeNode* t = currentprocess->types; t; t = static_cast<UsedTypeNode*>(t->next))
-        if (t->entry && sametypename(t->entry->typename_, typename_)) return create(t);
+        if (t->entry && sametypename(t->entry->typename_, typename_)) return createobjectof(t);
     return nullptr;
 }
 
 Object* createobjectbyindex(int index) {
     if (!currentprocess || !currentprocess->types) return nullptr;
-    return create(static_cast<UsedTypeNode*>(currentprocess->types->nth(index)));
+    return createobjectof(static_cast<UsedTypeNode*>(currentprocess->types->nth(index)));
 }

@@ -6,6 +6,8 @@
 #include <vector>
 #include "engine/process.h"
 #include "engine/waiter.h"
+#include "interpreter_internal.h"
+#include "recordpool.h"
 
 namespace {
 // Deletes a whole list, later nodes first, after taking it off its head: a
@@ -56,12 +58,21 @@ private:
 // Every reference that outlives the frames from first on and is bound to one
 // of their variables is unbound before they are deleted, so that it reads as
 // unbound instead of pointing at a freed object: the variables of the frames
-// before first, and the waiters' awaited references.
+// before first, and the waiters' awaited references.  Only frames that hold
+// references are looked through.
 void unbindinto(Process* p, VariableFrame* first) {
     if (!first) return;
+    bool outerrefs = false;
+    for (VariableFrame* f = p->frames; f && f != first && !outerrefs; f = static_cast<VariableFrame*>(f->next))
+        outerrefs = f->holdsreferences();
+    bool awaiting = false;
+    for (WaiterNode* n = p->waiters; n && !awaiting; n = static_cast<WaiterNode*>(n->next))
+        awaiting = n->waiter && n->waiter->awaited && n->waiter->awaited->referent;
+    if (!outerrefs && !awaiting) return;
     dyingset dying(first);
     if (dying.empty()) return;
     for (VariableFrame* f = p->frames; f && f != first; f = static_cast<VariableFrame*>(f->next)) {
+        if (!f->holdsreferences()) continue;
         for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next)) {
             Object* o = v->object;
             if (o && o->referent && dying.contains(o->referent)) o->referent = nullptr;
@@ -76,6 +87,7 @@ void unbindinto(Process* p, VariableFrame* first) {
 
 // Companion records.  Each record class frees only what it owns.
 ModuleRecord::~ModuleRecord() {
+    interp::dropmodulecode(this);
     delete[] buffer;
     delete[] name;
     buffer = code = nullptr;
@@ -83,18 +95,37 @@ ModuleRecord::~ModuleRecord() {
 }
 
 CallFrame::~CallFrame() {
-    if (currentprocess) currentprocess->releasewaiters(this);
+    if (currentprocess) {
+        currentprocess->releasewaiters(this);
+        currentprocess->changed();
+    }
 }
+TQ_POOLED_RECORD(CallFrame)
 
 VariableNode::~VariableNode() {
     delete object;
     object = nullptr;
 }
+TQ_POOLED_RECORD(VariableNode)
+
+VariableFrame::VariableFrame() : serial(currentprocess ? ++currentprocess->framesmade : 0) {}
 
 VariableFrame::~VariableFrame() {
     // The later variables first: a reference declared after its referent is
     // gone before the referent.
+    scanned = nullptr;
     dropall(variables);
+    if (currentprocess) currentprocess->changed();
+}
+TQ_POOLED_RECORD(VariableFrame)
+
+int VariableFrame::countreferences() {
+    for (VariableNode* v = scanned ? static_cast<VariableNode*>(scanned->next) : variables; v;
+         v = static_cast<VariableNode*>(v->next)) {
+        if (v->object && v->object->isref) ++references;
+        scanned = v;
+    }
+    return references > 0;
 }
 
 DisplayEntry::~DisplayEntry() = default;
@@ -122,10 +153,6 @@ Process::~Process() {
 
 namespace {
 template <class T>
-T* lastof(T* head) {
-    return head ? static_cast<T*>(head->last()) : nullptr;
-}
-template <class T>
 uint16_t indexof(T* head, T* node) {
     if (!node) return notfound;
     uint32_t i = 0;
@@ -135,18 +162,70 @@ uint16_t indexof(T* head, T* node) {
 }
 }  // namespace
 
-CallFrame* Process::currentcall() { return lastof(callstack); }
-VariableFrame* Process::currentframe() { return lastof(frames); }
+int32_t Process::countcalls() {
+    callcount = 0;
+    calltail = nullptr;
+    for (CallFrame* c = callstack; c; c = static_cast<CallFrame*>(c->next)) {
+        calltail = c;
+        ++callcount;
+    }
+    callstamp = liststamp;
+    return callcount;
+}
+
+int32_t Process::countframes() {
+    framecount = 0;
+    frametail = nullptr;
+    for (VariableFrame* f = frames; f; f = static_cast<VariableFrame*>(f->next)) {
+        frametail = f;
+        ++framecount;
+    }
+    framestamp = liststamp;
+    return framecount;
+}
+
+void Process::appendcall(CallFrame* call) {
+    const int32_t n = callsonstack();
+    if (n) calltail->next = call;
+    else callstack = call;
+    calltail = call;
+    callcount = n + 1;
+    callstamp = liststamp;
+}
+
+void Process::dropcall() {
+    CallFrame* c = currentcall();
+    if (!c) return;
+    const int32_t n = callcount;
+    CallFrame* before = nullptr;
+    if (callstack != c) {
+        before = callstack;
+        while (before->next != c) before = static_cast<CallFrame*>(before->next);
+        before->next = nullptr;
+    } else {
+        callstack = nullptr;
+    }
+    delete c;
+    calltail = before;
+    callcount = n - 1;
+    callstamp = liststamp;
+}
 
 VariableFrame* Process::pushframe() {
     auto* f = new VariableFrame;
-    jz3listappend(frames, f);
+    const int32_t n = framesinlist();
+    if (n) frametail->next = f;
+    else frames = f;
+    frametail = f;
+    framecount = n + 1;
+    framestamp = liststamp;
     return f;
 }
 
 void Process::popframe() {
     VariableFrame* f = currentframe();
     if (!f) return;
+    const int32_t n = framecount;
     for (ModuleRecord* m = modules; m; m = static_cast<ModuleRecord*>(m->next))
         if (m->frame == f) m->frame = nullptr;
     for (ModuleRecord* m = oldmodules; m; m = static_cast<ModuleRecord*>(m->next))
@@ -158,7 +237,18 @@ void Process::popframe() {
         }
     }
     unbindinto(this, f);
-    jz3listremove(frames, f);
+    VariableFrame* before = nullptr;
+    if (frames != f) {
+        before = frames;
+        while (before->next != f) before = static_cast<VariableFrame*>(before->next);
+        before->next = nullptr;
+    } else {
+        frames = nullptr;
+    }
+    delete f;
+    frametail = before;
+    framecount = n - 1;
+    framestamp = liststamp;
 }
 
 uint32_t Process::advance(uint16_t n) {
@@ -273,6 +363,7 @@ void Process::reset() {
     dropall(unresolved);
     lasthover = nullptr;
     hover = nullptr;
+    changed();
 }
 
 void Process::teardown() {

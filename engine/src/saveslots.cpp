@@ -694,10 +694,12 @@ void Process::deletesaves() {
 }
 
 int Process::restore(const uint8_t* data, size_t size) {
+    changed();
     slotrestore r(this, data, size);
     bool ok = true;
     for (const slotsection& section : slotsections)
         if (ok && section.in(r.newstyle)) ok = section.restore(r);
+    changed();
     if (ok) {
         r.settle();
         return 1;

@@ -3,11 +3,7 @@
 #include "engine/bytes.h"
 #include "engine/object.h"
 #include "platform/files.h"
-
-int sametypename(const char* a, const char* b) {
-    if (!a || !b) return a == b;
-    return std::strcmp(a, b) == 0;
-}
+#include "recordpool.h"
 
 Object::Object() : typename_("Object"), busy(0), isref(0), referent(nullptr) {}
 Object::~Object() = default;
@@ -35,6 +31,7 @@ int Object::bind(Object* target) {
 
 Number::Number() : value(0.0f) { typename_ = "Number"; }
 Number::~Number() = default;
+TQ_POOLED_RECORD(Number)
 int Number::callmethod(int) { return 0; }
 
 int Number::savestate(plat::file* f) {

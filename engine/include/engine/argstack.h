@@ -13,7 +13,9 @@
 // so that pop binds it to the caller's variable).  A result is pushed as a
 // temporary.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include "engine/export.h"
 #include "engine/object.h"
 #include "jz3/listnode.h"
@@ -36,6 +38,12 @@ public:
     StackNode(Object* object, int32_t kind) : kind(kind), object(object) {}
     // Deleting a node never deletes its object.
     ~StackNode() override;
+
+    // Nodes are made and dropped for every argument: their memory is kept
+    // for the next one.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, size_t size);
 };
 
 // This deliverable's copy of the engine works on the Process and the stack

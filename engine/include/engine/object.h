@@ -5,7 +5,9 @@
 // objects made by one plug-in are used through their virtual slots by all the
 // others.  Nothing here may be reordered.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace plat {
 class file;
@@ -81,7 +83,18 @@ public:
     // The method list of the script type "Number": it has none, so the list
     // stays as it is.  The base plug-in calls it when it registers the type.
     static int initmethods(MethodDescriptor*& methods);
+
+    // Number temporaries are made and dropped for every constant an
+    // instruction pushes: their memory is kept for the next one.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, size_t size);
 };
 
-// Type names compared byte for byte, as every type check does.
-int sametypename(const char* a, const char* b);
+// Type names compared byte for byte, as every type check does (the same
+// string, as most checks meet, without looking at its bytes).
+inline int sametypename(const char* a, const char* b) {
+    if (a == b) return 1;
+    if (!a || !b) return 0;
+    return __builtin_strcmp(a, b) == 0;
+}

@@ -122,6 +122,10 @@ public:
 class UsedTypeNode : public jz3ListNode {
 public:
     ObjectTypeEntry* entry = nullptr;
+    // After the documented field: the createobject export of the entry's
+    // plug-in, once looked up (looked 1).
+    Object* (*make)(const char* typename_) = nullptr;
+    int32_t looked = 0;
 
     explicit UsedTypeNode(ObjectTypeEntry* entry = nullptr) : entry(entry) {}
     ~UsedTypeNode() override;
@@ -190,3 +194,5 @@ int readobjlistdata(Process* process, const uint8_t* data, size_t size);
 // types (or the plug-in makes none).
 Object* createobjectbyname(const char* typename_);
 Object* createobjectbyindex(int index);
+// The same for one of the app's type nodes.
+Object* createobjectof(UsedTypeNode* type);

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 #include "engine/argstack.h"
 #include "engine/evententry.h"
@@ -27,6 +28,7 @@ class Image;
 class Waiter;
 class Process;
 class VariableFrame;
+struct ModuleCode;
 
 // The 16-bit position that names nothing: what the lookups by position give
 // for an absent entry, and what save records store for none.
@@ -48,6 +50,10 @@ public:
     uint8_t* buffer = nullptr;       // owned: the whole file
     uint8_t* code = nullptr;         // buffer + 12
     int32_t isgeneral = 0;           // 1 for the module named "general"
+    // After the documented fields: the interpreter's translation of the
+    // code, made as the code runs (owned; plain data, so whichever copy of
+    // the engine runs or frees the module can use it).
+    ModuleCode* translated = nullptr;
 
     ModuleRecord() = default;
     ~ModuleRecord() override;
@@ -72,6 +78,12 @@ public:
     CallFrame(ModuleRecord* module, uint32_t pc, int32_t waiting) : module(module), pc(pc), waiting(waiting) {}
     // Every waiter of this copy's Process that holds the call lets go of it.
     ~CallFrame() override;
+
+    // Calls are made and dropped on every script call: their memory is kept
+    // for the next one.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, size_t size);
 };
 
 // One variable: owns its object.
@@ -82,16 +94,40 @@ public:
     explicit VariableNode(Object* object = nullptr) : object(object) {}
     // Deletes the object through its virtual destructor.
     ~VariableNode() override;
+
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, size_t size);
 };
 
 // A frame of variables, addressed by position from 0 in declaration order.
 class VariableFrame : public jz3ListNode {
 public:
     VariableNode* variables = nullptr;
+    // After the documented field: how far the variables have been looked at
+    // for references (the last one looked at, or null), and how many of
+    // those are references.  Variables are only ever appended, so the count
+    // is brought up to date by looking at the new ones only.
+    VariableNode* scanned = nullptr;
+    int32_t references = 0;
+    // The frame's number among all frames the process made (never 0 for a
+    // frame made while a process exists).
+    uint64_t serial = 0;
 
-    VariableFrame() = default;
+    VariableFrame();
     // Deletes the variables.
     ~VariableFrame() override;
+
+    // 1 when one of the variables is a reference.
+    int holdsreferences() {
+        if (scanned ? !scanned->next : !variables) return references > 0;
+        return countreferences();
+    }
+    int countreferences();
+
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, size_t size);
 };
 
 // An entry of the display list (drawing order).
@@ -227,8 +263,11 @@ public:
     EventEntry** eventlist();
 
     // Current entries (the last nodes), or null.
-    CallFrame* currentcall();
-    VariableFrame* currentframe();
+    CallFrame* currentcall() { return callsonstack() ? calltail : nullptr; }
+    VariableFrame* currentframe() { return framesinlist() ? frametail : nullptr; }
+    // Appends a call to the call stack; deletes the current call.
+    void appendcall(CallFrame* call);
+    void dropcall();
 
     // Indexes and lookups (positions; notfound or -1 when absent).
     uint16_t moduleindex(ModuleRecord* module);
@@ -374,4 +413,32 @@ public:
     // drives a run, and the platform clock's time when that run began.
     int32_t watching = 0;
     uint32_t watchbegan = 0;
+
+    // ---- What the interpreter keeps between instructions ----
+
+    // Frames made so far: each frame takes the next number as its serial
+    // (VariableFrame::serial), so that a frame is never taken for one that
+    // lived at the same address before it.
+    uint64_t framesmade = 0;
+    // Changes whenever a call or a frame is deleted, and on restores and
+    // resets: the last call and the last frame are then found again.
+    uint64_t liststamp = 1;
+    void changed() { ++liststamp; }
+
+    // The last call and the last frame, and how many there are, as last
+    // found under the list stamp of the same name; a list that was appended
+    // to since (its known last node has a next) is walked again.
+    CallFrame* calltail = nullptr;
+    int32_t callcount = 0;
+    uint64_t callstamp = 0;
+    VariableFrame* frametail = nullptr;
+    int32_t framecount = 0;
+    uint64_t framestamp = 0;
+    bool knowscalls() const { return calltail && callstamp == liststamp && !calltail->next && callstack; }
+    bool knowsframes() const { return frametail && framestamp == liststamp && !frametail->next && frames; }
+    // The number of calls on the call stack, and of frames.
+    int32_t callsonstack() { return knowscalls() ? callcount : countcalls(); }
+    int32_t framesinlist() { return knowsframes() ? framecount : countframes(); }
+    int32_t countcalls();
+    int32_t countframes();
 };
