@@ -41,6 +41,29 @@ int Process::runmodule(ModuleRecord* module) {
 }
 
 namespace {
+// Takes the argument count off the stack, as popping it into a fresh Number
+// and dropping that would.  A count that is not a Number goes through pop,
+// which reports it.
+void dropcount(Process* p) {
+    StackNode** cell = p->stuck;
+    if (!cell || !*cell) return;
+    StackNode* below = nullptr;
+    StackNode* top = *cell;
+    while (top->next) {
+        below = top;
+        top = static_cast<StackNode*>(top->next);
+    }
+    if (!top->object || !sametypename(top->object->typename_, "Number")) {
+        Number count;
+        pop(&count);
+        return;
+    }
+    if (below) below->next = nullptr;
+    else *cell = nullptr;
+    if (top->kind != stackvariable) delete top->object;
+    delete top;
+}
+
 // A script-function call: a new call at target in module, a new frame, and
 // the argument count taken off the stack (the function pops its arguments
 // itself); then the function runs.
@@ -48,8 +71,7 @@ int callin(Process* p, ModuleRecord* module, uint32_t target) {
     if (!module) return 0;  // never run a call without code
     p->appendcall(new CallFrame(module, target, 0));
     p->pushframe();
-    Number count;
-    pop(&count);
+    dropcount(p);
     return module->run() ? 1 : 0;
 }
 }  // namespace
