@@ -73,6 +73,7 @@ int adoptimage(ModuleRecord* m, Process* p, const char* name, uint8_t* buffer, s
         showbroken(m->name);
         return 0;
     }
+    dropmodulecode(m);
     m->buffer = buffer;
     m->code = buffer + headersize;
     m->size = static_cast<uint32_t>(length - headersize);
