@@ -684,7 +684,9 @@ namespace {
     RunGuard guard(m, p);
     RunState run(m, p, guard.run);
     const uint32_t size = m->size;
-    CallFrame*& cf = run.cf;
+    // The current call, kept here and handed to the run state for the end
+    // handling.
+    CallFrame* cf = run.cf;
     ModuleCode* const mc = codeof(m, p->version >= 2.4);
     Inst* t = nullptr;
     int ok = 1;
@@ -914,8 +916,10 @@ checks:
     }
 ending: {
     // An end opcode, or the code has run out.
+    run.cf = cf;
     int e = run.ending();
     if (e >= 0) return e;
+    cf = run.cf;
     clear = true;
     goto fetch;
 }
