@@ -108,7 +108,8 @@ TEST_F(ScreenTest, ANewScoreGoesBelowEveryRecordThatIsNotLower) {
             EXPECT_EQ(g.entry, nullptr);
             EXPECT_EQ(g.busy, 0);
             EXPECT_EQ(g.nameentry, 0);
-            EXPECT_EQ(g.sprite, nullptr);
+            ASSERT_NE(g.sprite, nullptr);  // an empty one: a script may still show the object
+            EXPECT_EQ(g.sprite->texture, nullptr);
             step(g, true);
             EXPECT_TRUE(queued().empty());
             jz3SpriteRender::freelists();

@@ -33,11 +33,14 @@ constexpr float placey = 180;
 void CDash::openNameEntry() {
     // The first record strictly below the current score: an equal score does
     // not go before the one that was there first.  When there is none, the
-    // score earns no place and there is nothing to name.
+    // score earns no place and there is nothing to name: no screen, and not
+    // busy.  The object still gets an empty sprite, so that a script that
+    // shows it and waits goes on.
     int at = 0;
     while (at < 10 && hiscores.records[at].score >= currentscore) ++at;
     if (at == 10) {
         busy = 0;
+        loadscreen(nullptr);
         return;
     }
     // The records below move one place down and the last one is lost; each

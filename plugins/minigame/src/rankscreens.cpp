@@ -96,7 +96,7 @@ void CDash::loadscreen(const char* picture) {
         sprite = makesprite();
         if (currentprocess) currentprocess->addobject(this);
     }
-    sprite->load(dataPath(picture).c_str(), 0, 1);
+    if (picture) sprite->load(dataPath(picture).c_str(), 0, 1);
 }
 
 void CDash::openreturnbutton() {

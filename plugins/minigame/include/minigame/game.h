@@ -140,8 +140,8 @@ private:
     // What an earlier mode left: its music, actors, cover and counters.
     void resetstage();
     void makelifeicons();
-    // What both hi-score screens share: the picture, the return button, and
-    // the screens' sprites freed.
+    // What both hi-score screens share: the picture (none: an empty sprite),
+    // the return button, and the screens' sprites freed.
     void loadscreen(const char* picture);
     void openreturnbutton();
     void hoverreturnbutton();
