@@ -311,7 +311,8 @@ void replacelastframe(RenderNode*& lastframe) {
 }
 }  // namespace
 
-int jz3SpriteRender::flushincremental(RenderNode*& lastframe) {
+int jz3SpriteRender::flushincremental(RenderNode*& lastframe, int* changed) {
+    if (changed) *changed = 0;
     markredraws();
     if (jz3DXGClear::s_list && !jz3DXGClear::filldirty()) {
         // Nothing is drawn this frame.  The dirty areas stay for the next
@@ -322,11 +323,15 @@ int jz3SpriteRender::flushincremental(RenderNode*& lastframe) {
     }
     drawlist(s_back, 0);
     drawlist(s_front, 0);
+    // Sprites drawn whole added their areas, and unchanged ones were drawn
+    // only inside listed areas: an empty list means no pixel was written.
+    if (changed) *changed = jz3DXGClear::s_list ? 1 : 0;
     replacelastframe(lastframe);
     return 1;
 }
 
-int jz3SpriteRender::flushfull(RenderNode*& lastframe, int& fullredraw) {
+int jz3SpriteRender::flushfull(RenderNode*& lastframe, int& fullredraw, int* changed) {
+    if (changed) *changed = 1;
     jz3DXGClear::clearall();
     drawlist(s_back, 1);
     drawlist(s_front, 1);

@@ -247,8 +247,12 @@ int jz3DXGScreen::resetdevicesafe() {
 
 int jz3DXGScreen::present() {
     if (!blitters) return 0;
-    if (!blitters->flush(lastframe, fullredraw)) return 0;
-    if (device && jz3DXGBase::s_backbuffer) plat::presentframe(device, jz3DXGBase::s_backbuffer, &srcrect, &destrect);
+    int changed = 1;
+    if (!blitters->flush(lastframe, fullredraw, &changed)) return 0;
+    // A frame the flush left as it was is shown again only when the layer
+    // needs it (a new offset, an exposed or resized window).
+    if (device && jz3DXGBase::s_backbuffer)
+        plat::presentframe(device, jz3DXGBase::s_backbuffer, &srcrect, &destrect, changed != 0);
     jz3Sprite::s_texmanager.clearmodified();
     return 1;
 }

@@ -26,6 +26,15 @@ public:
     SDL_Texture* texture = nullptr;
     SDL_ScaleMode scalemode = SDL_ScaleModeNearest;
     std::vector<uint16_t> scratch;  // the frame with the composition drawn over it
+
+    // What the window shows: whether a frame was shown at all, its parts,
+    // the composition drawn over it and the output size it was scaled to;
+    // headless also its pixels (rows packed).
+    bool shown = false;
+    rect shownsrc, showndest;
+    compositionview shownview;
+    int shownoutw = 0, shownouth = 0;
+    std::vector<uint16_t> screen;
 };
 
 namespace {
@@ -60,7 +69,27 @@ std::deque<presentrecord>& records() {
     return d;
 }
 size_t presents = 0;
+size_t shownpresents = 0;
 size_t creations = 0;
+
+bool samerect(const rect& a, const rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Whether a present would show something else than the window shows.
+bool mustshow(const display* d, bool changed, const rect& s, const rect& t, const compositionview& view) {
+    return changed || !d->shown || d->window->repaint || !samerect(s, d->shownsrc) || !samerect(t, d->showndest) ||
+           view.text != d->shownview.text || view.at.x != d->shownview.at.x || view.at.y != d->shownview.at.y;
+}
+
+void noteshown(display* d, const rect& s, const rect& t, const compositionview& view) {
+    d->shown = true;
+    d->shownsrc = s;
+    d->showndest = t;
+    d->shownview = view;
+    d->window->repaint = false;
+    ++shownpresents;
+}
 
 void releasesdl(display* d) {
     if (d->texture) SDL_DestroyTexture(d->texture);
@@ -128,9 +157,12 @@ bool makesdl(display* d) {
     return true;
 }
 
-int presentsdl(display* d, const surface* frame, const rect& src, const rect& dest) {
+int presentsdl(display* d, const surface* frame, const rect& src, const rect& dest, bool show,
+               const compositionview& view) {
     if (!d->renderer || !d->texture) return 0;
-    compositionview view = currentcomposition(d->window);
+    int outw = 0, outh = 0;
+    SDL_GetRendererOutputSize(d->renderer, &outw, &outh);
+    if (!show && outw == d->shownoutw && outh == d->shownouth) return 1;
     if (view.text.empty()) {
         SDL_UpdateTexture(d->texture, nullptr, frame->pixels(), frame->pitch());
     } else {
@@ -139,8 +171,6 @@ int presentsdl(display* d, const surface* frame, const rect& src, const rect& de
         drawcomposition(d->scratch.data(), pp, frame->width(), frame->height(), frame->format(), view);
         SDL_UpdateTexture(d->texture, nullptr, d->scratch.data(), frame->pitch());
     }
-    int outw = 0, outh = 0;
-    SDL_GetRendererOutputSize(d->renderer, &outw, &outh);
     detail::viewport v = detail::fitviewport(d->width, d->height, outw, outh);
     // Whole-number scales keep pixels sharp; others are smoothed.
     SDL_ScaleMode mode = std::fabs(v.scale - std::round(v.scale)) < 1e-9 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
@@ -159,6 +189,9 @@ int presentsdl(display* d, const surface* frame, const rect& src, const rect& de
                 float(s.h * v.scale)};
     SDL_RenderCopyF(d->renderer, d->texture, &s, &t);
     SDL_RenderPresent(d->renderer);
+    d->shownoutw = outw;
+    d->shownouth = outh;
+    noteshown(d, src, dest, view);
     return 1;
 }
 
@@ -239,7 +272,7 @@ void destroydisplay(display* d) {
     delete d;
 }
 
-int presentframe(display* d, const surface* frame, const rect* src, const rect* dest) {
+int presentframe(display* d, const surface* frame, const rect* src, const rect* dest, bool changed) {
     if (!d || !frame || !d->window) return 0;
     if (frame->format() != d->format || frame->width() != d->width || frame->height() != d->height) return 0;
     rect s = src ? *src : rect{0, 0, frame->width(), frame->height()};
@@ -249,7 +282,9 @@ int presentframe(display* d, const surface* frame, const rect* src, const rect* 
     s.bottom = std::clamp(s.bottom, s.top, frame->height());
     rect t = dest ? *dest : s;
     ++presents;
-    if (issdl()) return presentsdl(d, frame, s, t);
+    const compositionview view = currentcomposition(d->window);
+    const bool show = mustshow(d, changed, s, t, view);
+    if (issdl()) return presentsdl(d, frame, s, t, show, view);
 
     presentrecord r;
     r.window = d->window;
@@ -260,11 +295,17 @@ int presentframe(display* d, const surface* frame, const rect* src, const rect* 
     r.dest = t;
     r.dx = t.left - s.left;
     r.dy = t.top - s.top;
-    int32_t pp = frame->pitch() / 2;
-    r.pixels.resize(size_t(r.width) * r.height);
-    for (int32_t y = 0; y < r.height; ++y)
-        std::memcpy(r.pixels.data() + size_t(y) * r.width, frame->pixels() + size_t(y) * pp, size_t(r.width) * 2);
-    drawcomposition(r.pixels.data(), r.width, r.width, r.height, r.format, currentcomposition(d->window));
+    if (show) {
+        int32_t pp = frame->pitch() / 2;
+        d->screen.resize(size_t(r.width) * r.height);
+        for (int32_t y = 0; y < r.height; ++y)
+            std::memcpy(d->screen.data() + size_t(y) * r.width, frame->pixels() + size_t(y) * pp,
+                        size_t(r.width) * 2);
+        drawcomposition(d->screen.data(), r.width, r.width, r.height, r.format, view);
+        noteshown(d, s, t, view);
+    }
+    r.pixels = d->screen;
+    r.shown = show;
     auto& q = records();
     q.push_back(std::move(r));
     while (q.size() > keptpresents) q.pop_front();
@@ -272,6 +313,7 @@ int presentframe(display* d, const surface* frame, const rect* src, const rect* 
 }
 
 size_t presentcount() { return presents; }
+size_t shownpresentcount() { return shownpresents; }
 
 std::vector<presentrecord> lastpresents(size_t n) {
     auto& q = records();
@@ -282,6 +324,7 @@ std::vector<presentrecord> lastpresents(size_t n) {
 void clearpresents() {
     records().clear();
     presents = 0;
+    shownpresents = 0;
 }
 
 size_t displaycreations() { return creations; }

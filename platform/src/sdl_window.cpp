@@ -135,6 +135,10 @@ void translatewindow(const SDL_WindowEvent& e) {
     window* w = fromsdl(e.windowID);
     if (!w) return;
     switch (e.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: w->repaint = true; break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: postmsg(w, WM_ACTIVATE, WA_ACTIVE, 0); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: postmsg(w, WM_ACTIVATE, WA_INACTIVE, 0); break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -144,12 +148,14 @@ void translatewindow(const SDL_WindowEvent& e) {
         }
         break;
     case SDL_WINDOWEVENT_RESTORED:
+        w->repaint = true;
         if (w->minimized) {
             w->minimized = false;
             postmsg(w, WM_SIZE, SIZE_RESTORED, makelparam(w->width, w->height));
         }
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
+        w->repaint = true;
         if (!w->fullscreen) postmsg(w, WM_SIZE, SIZE_MAXIMIZED, makelparam(w->width, w->height));
         break;
     case SDL_WINDOWEVENT_MOVED:
@@ -181,6 +187,11 @@ void translate(const SDL_Event& e) {
         // top-level window is asked to close, as its close button would.
         for (window* w : windows())
             if (!w->parent) postmsg(w, WM_CLOSE, 0, 0);
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        // The renderer lost what it showed: every window is drawn again.
+        for (window* w : windows()) w->repaint = true;
         break;
     case SDL_JOYDEVICEADDED: joystickadded(); break;
     case SDL_JOYDEVICEREMOVED: joystickremoved(e.jdevice.which); break;

@@ -271,6 +271,7 @@ int showwindow(hwnd w, int cmd) {
         if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->minimized = false;
         break;
     }
+    if (cmd != SW_HIDE) w->repaint = true;
     if (w->sdl) {
         detail::sdlshow(w, cmd);
     } else if (!w->parent) {
@@ -344,6 +345,7 @@ int setwindowpos(hwnd w, hwnd after, int x, int y, int cx, int cy, uint32_t flag
         w->x = 0;
         w->y = 0;
     }
+    w->repaint = true;  // placed, sized or shown anew: its picture is drawn again
     if (w->sdl) detail::sdlapplyplacement(w);
     detail::imeupdatewindow(w);
     if (resized && !w->minimized) sendmessage(w, WM_SIZE, SIZE_RESTORED, makelparam(w->width, w->height));

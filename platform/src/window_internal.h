@@ -49,6 +49,9 @@ struct window {
     himc context = nullptr;
     std::string composition;  // CP932 text being composed
     SDL_Window* sdl = nullptr;
+    // The window's picture must be shown again even when the frame did not
+    // change: it is new, or was exposed, resized, restored or shown.
+    bool repaint = true;
 };
 
 namespace detail {

@@ -1,5 +1,7 @@
 // The layer's window, queue, key table, input method and icon services.
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <unistd.h>
 
@@ -157,6 +159,59 @@ TEST_F(LayerTest, AnInputContextShowsItsCompositionAtItsPoint) {
     plat::immassociatecontext(w, c);
     EXPECT_EQ(plat::immdestroycontext(c), 1);
     EXPECT_EQ(plat::immgetcontext(w), nullptr);
+}
+
+// The layer's side of presenting: a frame said to be unchanged is shown
+// again only when something else on screen would change.  What the record
+// holds is what the window shows.
+TEST_F(LayerTest, AnUnchangedFrameKeepsWhatTheWindowShows) {
+    plat::display* d = plat::createdisplay(w, 4, 2, plat::fmt_r5g6b5);
+    ASSERT_NE(d, nullptr);
+    std::unique_ptr<plat::surface> frame(plat::surface::create(4, 2, plat::fmt_r5g6b5));
+    auto paint = [&](uint16_t v) {
+        plat::lockedrect lr;
+        ASSERT_TRUE(frame->lock(&lr));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] = v;
+        frame->unlock();
+    };
+    const plat::rect src{0, 0, 4, 2}, moved{1, 0, 5, 2};
+    auto present = [&](bool changed, const plat::rect& dest = plat::rect{0, 0, 4, 2}) {
+        EXPECT_EQ(plat::presentframe(d, frame.get(), &src, &dest, changed), 1);
+        return plat::lastpresents(1).at(0);
+    };
+
+    paint(0x1111);
+    plat::presentrecord r = present(false);  // the first present is always shown
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(r.pixels.at(0), 0x1111);
+    paint(0x2222);  // changed behind the layer's back, but said unchanged
+    r = present(false);
+    EXPECT_FALSE(r.shown);
+    EXPECT_EQ(r.pixels.at(0), 0x1111);
+    r = present(true);
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(r.pixels.at(0), 0x2222);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        plat::rect dest;
+    } cases[] = {
+        {"a new offset", [] {}, moved},
+        {"the offset back", [] {}, plat::rect{0, 0, 4, 2}},
+        {"the window placed again", [&] { plat::setwindowpos(w, nullptr, 0, 0, 300, 200, plat::SWP_NOZORDER); },
+         plat::rect{0, 0, 4, 2}},
+        {"the window shown again", [&] { plat::showwindow(w, plat::SW_SHOWNORMAL); }, plat::rect{0, 0, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_TRUE(present(false, c.dest).shown) << c.what;
+        EXPECT_FALSE(present(false, c.dest).shown) << c.what;
+    }
+    EXPECT_EQ(plat::shownpresentcount(), 6u);
+    plat::destroydisplay(d);
 }
 
 TEST(KeyTable, MapsPhysicalKeysToDirectInputCodes) {

@@ -224,4 +224,68 @@ TEST(ScreenColor, PacksChannelsForTheBackBufferFormat) {
     jz3DXGBase::s_d3dpp.backbufferformat = saved;
 }
 
+// A static scene is shown once; later frames that change no pixel keep what
+// is on screen, and every kind of change shows the frame anew.
+TEST_F(ScreenTest, OnlyFramesThatChangeAreShownAgain) {
+    makeapp();
+    app->showfps(0);
+    jz3Sprite s;
+    ASSERT_EQ(s.create("still probe", 10, 10, 0, 0), 1);
+    s.fill(uint8_t(0), uint8_t(0), uint8_t(255));
+    s.setposition(100, 50);
+    app->onrender = [&] { return s.render(nullptr, 0); };
+    auto frame = [&] {
+        EXPECT_EQ(passafter(17), 1);
+        auto r = plat::lastpresents(1);
+        return r.empty() ? plat::presentrecord{} : r[0];
+    };
+    auto at = [](const plat::presentrecord& r, int x, int y) { return r.pixels[size_t(y) * 640 + x]; };
+
+    plat::presentrecord r = frame();
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(at(r, 100, 50), 0x001F);
+    for (int i = 0; i < 3; ++i) {
+        r = frame();
+        EXPECT_FALSE(r.shown) << i;
+        EXPECT_EQ(at(r, 100, 50), 0x001F);  // still what the window shows
+    }
+    EXPECT_EQ(plat::presentcount(), 4u);      // the loop still presents every frame
+    EXPECT_EQ(plat::shownpresentcount(), 1u);
+
+    s.setposition(200, 50);  // a move
+    r = frame();
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(at(r, 100, 50), 0x0000);
+    EXPECT_EQ(at(r, 200, 50), 0x001F);
+    EXPECT_FALSE(frame().shown);
+
+    s.fill(uint8_t(255), uint8_t(0), uint8_t(0));  // new pixels in the sprite
+    r = frame();
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(at(r, 200, 50), 0xF800);
+
+    app->shake(3, 0);  // a new offset, the same pixels
+    r = frame();
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(r.dx, 3);
+    EXPECT_FALSE(frame().shown);
+
+    app->setbackcolor(0, 255, 0);  // a full redraw
+    r = frame();
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(at(r, 0, 0), 0x07E0);
+
+    s.clear(1);  // taken off the screen
+    app->onrender = [] { return 1; };
+    r = frame();
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(at(r, 200, 50), 0x07E0);
+    EXPECT_FALSE(frame().shown);
+
+    plat::showwindow(app->hwnd, plat::SW_SHOWNORMAL);  // the window shown again
+    EXPECT_TRUE(frame().shown);
+    EXPECT_FALSE(frame().shown);
+    jz3DXGClear::setbackcolor(0, 0, 0);
+}
+
 }  // namespace

@@ -89,6 +89,35 @@ TEST_F(SdlTest, AFramePresentedByTheLoopReachesTheWindow) {
     jz3DXGClear::setbackcolor(0, 0, 0);
 }
 
+TEST_F(SdlTest, AStaticFrameIsShownAgainOnlyWhenTheWindowNeedsIt) {
+    app->showfps(0);
+    jz3Sprite s;
+    ASSERT_EQ(s.create("sdl still", 50, 50, 0, 0), 1);
+    s.fill(uint8_t(0), uint8_t(255), uint8_t(0));
+    app->onrender = [&] { return s.render(nullptr, 0); };
+    auto renderframes = [&](int n) {
+        const int target = app->renders + n;
+        for (int i = 0; i < 2000 && app->renders < target; ++i) ASSERT_EQ(app->loop(), 1);
+        ASSERT_EQ(app->renders, target);
+    };
+    renderframes(1);
+    const size_t shown = plat::shownpresentcount();
+    EXPECT_GE(shown, 1u);
+    renderframes(3);
+    EXPECT_EQ(plat::shownpresentcount(), shown);  // nothing changed: nothing uploaded
+
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(sdlwindow);
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    push(e);
+    renderframes(1);
+    EXPECT_EQ(plat::shownpresentcount(), shown + 1);  // exposed: drawn again
+    renderframes(2);
+    EXPECT_EQ(plat::shownpresentcount(), shown + 1);
+    app->onrender = nullptr;
+}
+
 TEST_F(SdlTest, KeyEventsBecomeKeyAndCharacterMessages) {
     jz3DXGEdit edit;
     ASSERT_EQ(edit.create("sdl edit", 200, 20, 0, 0), 1);

@@ -117,12 +117,16 @@ public:
 
     // The two frame flushes of the present.  lastframe is the screen's
     // last-frame list: replaced by this frame's sprites when the flush
-    // completes.  The full flush clears fullredraw.
-    int flushincremental(RenderNode*& lastframe);
-    int flushfull(RenderNode*& lastframe, int& fullredraw);
+    // completes.  The full flush clears fullredraw.  changed, when given, is
+    // set to whether the flush may have changed a pixel of the back buffer
+    // (every pixel it writes lies in the dirty list: the areas painted in
+    // the background colour and those of sprites drawn whole), so a frame
+    // without it can keep what is on screen.
+    int flushincremental(RenderNode*& lastframe, int* changed = nullptr);
+    int flushfull(RenderNode*& lastframe, int& fullredraw, int* changed = nullptr);
     // The flush the present runs: full when fullredraw is set.
-    int flush(RenderNode*& lastframe, int& fullredraw) {
-        return fullredraw ? flushfull(lastframe, fullredraw) : flushincremental(lastframe);
+    int flush(RenderNode*& lastframe, int& fullredraw, int* changed = nullptr) {
+        return fullredraw ? flushfull(lastframe, fullredraw, changed) : flushincremental(lastframe, changed);
     }
 
     // Takes a dying sprite out of the render lists and clears it from every

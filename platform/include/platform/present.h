@@ -1,10 +1,13 @@
 // Showing finished frames in a window, and the display facts.
 //
 // A display belongs to one window.  With SDL it owns one renderer and one
-// streaming texture in the back buffer's 16-bit format; each present uploads
+// streaming texture in the back buffer's 16-bit format; a present uploads
 // the frame and scales it to the window with its aspect ratio kept (the rest
-// of the window black).  Headless every present is recorded with a copy of
-// the frame and its offset.
+// of the window black).  A present of a frame that did not change, at the
+// same offset, with the same composition, in a window that was not exposed,
+// resized or restored since, shows nothing new and is skipped: what is on
+// screen stays.  Headless every present is recorded with a copy of what the
+// window then shows and its offset.
 //
 // The desktop can always show a 16-bit window; a test setting reports a
 // 32-bit desktop instead to exercise the full-screen-only path.  Full screen
@@ -65,8 +68,11 @@ PLAT_API void destroydisplay(display* d);
 // Shows the src part of the frame with its top-left corner at dest's
 // top-left corner (dest minus src is the offset; the frame is not
 // stretched beyond the scaling to the window), over black.  The window's
-// composition, if any, is drawn on top.  1 on success.
-PLAT_API int presentframe(display* d, const surface* frame, const rect* src, const rect* dest);
+// composition, if any, is drawn on top.  changed says whether any pixel of
+// the frame may differ from the frame of the last present; when it is false
+// and nothing else differs (the parts, the composition, the window's need of
+// a repaint), the window keeps what it shows.  1 on success.
+PLAT_API int presentframe(display* d, const surface* frame, const rect* src, const rect* dest, bool changed = true);
 
 // Headless record of presents.  The most recent ones keep a copy of the
 // frame's pixels (rows packed, width x height values).
@@ -79,9 +85,16 @@ struct presentrecord {
     rect dest;
     int32_t dx = 0;  // dest.left - src.left
     int32_t dy = 0;  // dest.top - src.top
+    // What the window shows after the present: the frame with the
+    // composition drawn over it when it was shown anew, else the picture
+    // shown before.
     std::vector<uint16_t> pixels;
+    bool shown = false;  // the frame was uploaded and shown anew
 };
+// Presents asked for, and those that showed a frame anew (the rest were
+// skipped because nothing on screen would change).
 PLAT_API size_t presentcount();
+PLAT_API size_t shownpresentcount();
 // The last n presents (fewer when fewer are kept), oldest first.
 PLAT_API std::vector<presentrecord> lastpresents(size_t n = 1);
 PLAT_API void clearpresents();
