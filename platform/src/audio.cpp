@@ -92,8 +92,19 @@ struct mixerstate {
     std::thread feeder;
     std::condition_variable wake;
     std::mutex wakelock;
+    bool kicked = false;  // under wakelock: the feeder has something to look at
     std::atomic<bool> feederstop{false};
 };
+
+// Wakes the feeder.  The flag is set under its lock, so a kick that comes
+// while the feeder is deciding to wait is never lost.
+void kickfeeder(mixerstate& m) {
+    {
+        std::lock_guard<std::mutex> wl(m.wakelock);
+        m.kicked = true;
+    }
+    m.wake.notify_one();
+}
 
 // Never destroyed: the device callback and the feeder may still run while
 // the process's statics go.
@@ -236,26 +247,40 @@ void pullclock(mixerstate& m) {
 void sdlcallback(void*, Uint8* stream, int len) {
     mixerstate& m = mixer();
     size_t n = size_t(len) / 4;
+    bool streams = false;
     {
         std::lock_guard<std::mutex> ml(m.lock);
         mixlocked(m, reinterpret_cast<int16_t*>(stream), n);
+        for (const voiceref& v : m.voices) streams = streams || (v->stream && v->playing);
     }
-    m.wake.notify_one();
+    // Only playing streams have rings that this mix took from.
+    if (streams) kickfeeder(m);
 }
 
 void feederloop() {
     mixerstate& m = mixer();
     std::vector<int16_t> scratch;
     while (!m.feederstop.load()) {
-        for (const voiceref& v : playingstreams(m)) produce(m, *v, v->ahead, scratch);
+        const std::vector<voiceref> list = playingstreams(m);
+        for (const voiceref& v : list) produce(m, *v, v->ahead, scratch);
+        const bool streams = !list.empty();
         std::unique_lock<std::mutex> wl(m.wakelock);
-        m.wake.wait_for(wl, std::chrono::milliseconds(5));
+        auto due = [&] { return m.kicked || m.feederstop.load(); };
+        // With streams playing their rings are topped up often; without, the
+        // feeder sleeps until a play, a rewind or the stop wakes it, so a
+        // silent program does not keep a processor busy.
+        if (streams) m.wake.wait_for(wl, std::chrono::milliseconds(5), due);
+        else m.wake.wait(wl, due);
+        m.kicked = false;
     }
 }
 
 void stopfeeder(mixerstate& m) {
     if (!m.feeder.joinable()) return;
-    m.feederstop.store(true);
+    {
+        std::lock_guard<std::mutex> wl(m.wakelock);
+        m.feederstop.store(true);
+    }
     m.wake.notify_all();
     m.feeder.join();
     m.feederstop.store(false);
@@ -415,7 +440,7 @@ int voice::play() {
         std::lock_guard<std::mutex> ml(m.lock);
         p_->s->playing = true;
     }
-    m.wake.notify_one();
+    kickfeeder(m);
     return 1;
 }
 
@@ -496,7 +521,7 @@ int voice::rewind() {
         v.mark = -1;
     }
     int r = v.source->rewind();
-    m.wake.notify_one();
+    kickfeeder(m);
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/input.h"
@@ -17,6 +18,7 @@ namespace plat::detail {
 namespace {
 
 bool videostarted = false;
+bool eventlessdriver = false;  // a video driver that has no window system behind it
 bool videofailed = false;
 SDL_Window* boxowner = nullptr;  // the window message boxes are modal to
 int desktopw = 1024;
@@ -212,6 +214,11 @@ bool sdlvideo() {
         return false;
     }
     videostarted = true;
+    // Drivers without a window system deliver no window events, and SDL can
+    // only wait on them by asking again every millisecond: the layer sleeps
+    // the whole wait instead.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    eventlessdriver = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     // SDL is shut down with the process, after everything that used it.
     std::atexit([] { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK); });
     readdesktop();
@@ -324,10 +331,27 @@ void sdlshow(window* w, int cmd) {
     }
 }
 
+namespace {
+// When the window system was last asked for events.  Asking is a round trip
+// to it (the X server, for one), and the pump asks several times per pass of
+// the loop within microseconds: an ask that soon after the last one finds
+// nothing the last did not, so it is left out.  Events already in SDL's
+// queue (pushed, or taken in by the wait) are always delivered.
+Uint64 lastpump = 0;
+constexpr Uint64 pumpinterval = 500;  // microseconds
+
+Uint64 microseconds() { return SDL_GetPerformanceCounter() * 1000000 / SDL_GetPerformanceFrequency(); }
+}  // namespace
+
 void sdlpump() {
     if (!videostarted) return;
+    const Uint64 now = microseconds();
+    if (lastpump == 0 || now - lastpump >= pumpinterval) {
+        SDL_PumpEvents();
+        lastpump = now;
+    }
     SDL_Event e;
-    while (SDL_PollEvent(&e)) translate(e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
 }
 
 bool sdlwait(uint32_t ms) {
@@ -335,7 +359,17 @@ bool sdlwait(uint32_t ms) {
         SDL_Delay(ms);
         return false;
     }
-    return SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, 0x7FFFFFFF))) != 0;
+    if (eventlessdriver) {
+        // Only pushed events and device changes can come; both wait for the
+        // end of the sleep, which is never longer than a tick.
+        if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) SDL_Delay(ms);
+        SDL_PumpEvents();
+        lastpump = microseconds();
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+    }
+    const bool got = SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, 0x7FFFFFFF))) != 0;
+    lastpump = microseconds();  // the wait asked the window system itself
+    return got;
 }
 
 bool sdlgetcursor(int* x, int* y) {
