@@ -1,7 +1,8 @@
 // Uploading a 640 x 480 back buffer to the window's streaming texture and
 // presenting it, through the same display the program uses, on SDL's dummy
 // video driver: at the window's own size, and scaled to the (dummy) desktop
-// in full screen.
+// in full screen (1024 x 768: 1.6 times), and in a window twice the frame's
+// size.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,7 +21,7 @@ struct Setup {
     plat::display* display = nullptr;
     plat::surface* frame = nullptr;
 
-    explicit Setup(bool fullscreen, int format) {
+    explicit Setup(bool fullscreen, int format, int scale = 1) {
         static bool registered = false;
         if (!registered) {
             plat::wndclass wc;
@@ -30,7 +31,7 @@ struct Setup {
             registered = true;
         }
         uint32_t style = fullscreen ? (plat::WS_POPUP | plat::WS_VISIBLE) : (plat::WS_CAPTION | plat::WS_VISIBLE);
-        window = plat::createwindowex(0, "bench present", "bench", style, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+        window = plat::createwindowex(0, "bench present", "bench", style, 0, 0, 640 * scale, 480 * scale, nullptr, nullptr, nullptr,
                                       nullptr);
         if (window) display = plat::createdisplay(window, 640, 480, format);
         frame = plat::surface::create(640, 480, format);
@@ -51,8 +52,8 @@ struct Setup {
     }
 };
 
-void present(benchmark::State& state, bool fullscreen, int format, int dx) {
-    Setup s(fullscreen, format);
+void present(benchmark::State& state, bool fullscreen, int format, int dx, int scale = 1) {
+    Setup s(fullscreen, format, scale);
     if (!s.display || !s.frame) {
         state.SkipWithError("no display");
         return;
@@ -74,11 +75,15 @@ void BM_PresentWindow565(benchmark::State& state) { present(state, false, plat::
 void BM_PresentWindow555(benchmark::State& state) { present(state, false, plat::fmt_x1r5g5b5, 0); }
 void BM_PresentWindowShaken(benchmark::State& state) { present(state, false, plat::fmt_r5g6b5, 4); }
 void BM_PresentFullScreenScaled(benchmark::State& state) { present(state, true, plat::fmt_r5g6b5, 0); }
+void BM_PresentWindowTwice(benchmark::State& state) { present(state, false, plat::fmt_r5g6b5, 0, 2); }
+void BM_PresentWindowTwice555(benchmark::State& state) { present(state, false, plat::fmt_x1r5g5b5, 0, 2); }
 
 BENCHMARK(BM_PresentWindow565);
 BENCHMARK(BM_PresentWindow555);
 BENCHMARK(BM_PresentWindowShaken);
 BENCHMARK(BM_PresentFullScreenScaled);
+BENCHMARK(BM_PresentWindowTwice);
+BENCHMARK(BM_PresentWindowTwice555);
 
 }  // namespace
 

@@ -26,6 +26,17 @@ public:
     SDL_Texture* texture = nullptr;
     SDL_ScaleMode scalemode = SDL_ScaleModeNearest;
     std::vector<uint16_t> scratch;  // the frame with the composition drawn over it
+    // On SDL's software renderer, at a whole-number scale, the texture holds
+    // 32-bit pixels in the window's own format, converted and scaled here
+    // (texw x texh, the frame's size times the scale): the renderer's
+    // conversions from 16 bits and its scaling from them cost several times
+    // one pass of ours, and a texture already in the window's format and size
+    // is copied as it is.
+    bool software = false;
+    Uint32 texformat = 0;
+    int texw = 0, texh = 0;
+    std::vector<uint32_t> widen[2];  // every 16-bit value widened: copied, scaled
+    bool wide = false;               // the texture is the 32-bit one
 
     // What the window shows: whether a frame was shown at all, its parts,
     // the composition drawn over it and the output size it was scaled to;
@@ -133,6 +144,91 @@ void drawcomposition(uint16_t* pixels, int32_t pitchpixels, int32_t width, int32
     }
 }
 
+// The window's 32-bit format for converted frames; a format whose channels
+// are not 8-bit bytes gives 0 and the renderer converts.
+Uint32 widepixelformat(SDL_Window* w) {
+    Uint32 f = SDL_GetWindowPixelFormat(w);
+    switch (f) {
+    case SDL_PIXELFORMAT_RGB888:
+    case SDL_PIXELFORMAT_BGR888:
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_ABGR8888:
+    case SDL_PIXELFORMAT_RGBA8888:
+    case SDL_PIXELFORMAT_BGRA8888:
+    case SDL_PIXELFORMAT_RGBX8888:
+    case SDL_PIXELFORMAT_BGRX8888: return f;
+    default: return 0;
+    }
+}
+
+// The tables that widen each 16-bit pixel to the 32-bit format exactly as
+// the renderer does on its own: SDL converts a 16-bit texture through one
+// blitter when it copies it as it is and through another when it scales it,
+// and their channel values differ in the last bit.  Each table is made once,
+// by running that very conversion over every 16-bit value.
+bool makewiden(display* d, bool scaled) {
+    auto& t = d->widen[scaled];
+    if (!t.empty()) return true;
+    const Uint32 from = d->format == fmt_r5g6b5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+    std::vector<uint16_t> all(65536);
+    for (uint32_t v = 0; v < 65536; ++v) all[v] = uint16_t(v);
+    std::vector<uint32_t> table(65536);
+    bool ok = false;
+    if (scaled) {
+        // Twice the size: every value lands on the even rows and columns.
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(all.data(), 256, 256, 16, 512, from);
+        SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 512, 512, 32, d->texformat);
+        if (src && dst) {
+            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+            SDL_Rect whole{0, 0, 512, 512};
+            ok = SDL_BlitScaled(src, nullptr, dst, &whole) == 0;
+            const auto* px = static_cast<const uint32_t*>(dst->pixels);
+            for (int y = 0; ok && y < 256; ++y)
+                for (int x = 0; x < 256; ++x) table[size_t(y) * 256 + x] = px[size_t(y) * 2 * (dst->pitch / 4) + x * 2];
+        }
+        if (src) SDL_FreeSurface(src);
+        if (dst) SDL_FreeSurface(dst);
+    } else {
+        ok = SDL_ConvertPixels(256, 256, from, all.data(), 512, d->texformat, table.data(), 1024) == 0;
+    }
+    if (!ok) return false;
+    t = std::move(table);
+    return true;
+}
+
+// The frame widened into dst, each pixel repeated k times across and down.
+void widenframe(const display* d, const uint16_t* src, int32_t srcpitch, uint32_t* dst, int32_t dstpitch, int k) {
+    const uint32_t* __restrict t = d->widen[k > 1].data();
+    for (int32_t y = 0; y < d->height; ++y) {
+        const uint16_t* __restrict s = src + size_t(y) * srcpitch;
+        uint32_t* __restrict o = dst + size_t(y) * k * dstpitch;
+        if (k == 1) {
+            for (int32_t x = 0; x < d->width; ++x) o[x] = t[s[x]];
+            continue;
+        }
+        for (int32_t x = 0; x < d->width; ++x) {
+            const uint32_t p = t[s[x]];
+            for (int i = 0; i < k; ++i) o[x * k + i] = p;
+        }
+        for (int i = 1; i < k; ++i) std::memcpy(o + size_t(i) * dstpitch, o, size_t(d->width) * k * 4);
+    }
+}
+
+// A texture for the frame: 16-bit at the frame's size, or (wide) 32-bit at
+// w x h, a whole multiple of it.
+bool maketexture(display* d, bool wide, int w, int h) {
+    if (d->texture) SDL_DestroyTexture(d->texture);
+    Uint32 f = d->format == fmt_r5g6b5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+    if (wide) f = d->texformat;
+    d->texture = SDL_CreateTexture(d->renderer, f, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!d->texture) return false;
+    d->wide = wide;
+    d->texw = w;
+    d->texh = h;
+    SDL_SetTextureScaleMode(d->texture, d->scalemode);
+    return true;
+}
+
 bool makesdl(display* d) {
     window* w = d->window;
     if (!w || !w->sdl) {
@@ -145,15 +241,17 @@ bool makesdl(display* d) {
         std::fprintf(stderr, "display cannot be made: %s\n", SDL_GetError());
         return false;
     }
-    Uint32 f = d->format == fmt_r5g6b5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-    d->texture = SDL_CreateTexture(d->renderer, f, SDL_TEXTUREACCESS_STREAMING, d->width, d->height);
-    if (!d->texture) {
+    SDL_RendererInfo info{};
+    d->texformat = 0;
+    if (SDL_GetRendererInfo(d->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+        d->texformat = widepixelformat(w->sdl);
+    d->software = d->texformat != 0;
+    if (!maketexture(d, false, d->width, d->height)) {
         std::fprintf(stderr, "display cannot be made: %s\n", SDL_GetError());
         SDL_DestroyRenderer(d->renderer);
         d->renderer = nullptr;
         return false;
     }
-    SDL_SetTextureScaleMode(d->texture, d->scalemode);
     return true;
 }
 
@@ -163,20 +261,37 @@ int presentsdl(display* d, const surface* frame, const rect& src, const rect& de
     int outw = 0, outh = 0;
     SDL_GetRendererOutputSize(d->renderer, &outw, &outh);
     if (!show && outw == d->shownoutw && outh == d->shownouth) return 1;
-    if (view.text.empty()) {
-        SDL_UpdateTexture(d->texture, nullptr, frame->pixels(), frame->pitch());
-    } else {
-        int32_t pp = frame->pitch() / 2;
-        d->scratch.assign(frame->pixels(), frame->pixels() + size_t(pp) * frame->height());
-        drawcomposition(d->scratch.data(), pp, frame->width(), frame->height(), frame->format(), view);
-        SDL_UpdateTexture(d->texture, nullptr, d->scratch.data(), frame->pitch());
-    }
     detail::viewport v = detail::fitviewport(d->width, d->height, outw, outh);
     // Whole-number scales keep pixels sharp; others are smoothed.
-    SDL_ScaleMode mode = std::fabs(v.scale - std::round(v.scale)) < 1e-9 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    const bool whole = std::fabs(v.scale - std::round(v.scale)) < 1e-9;
+    SDL_ScaleMode mode = whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    // The software renderer gets the frame widened, and scaled by a whole
+    // number, here; other scales stay its own, from the 16-bit texture (its
+    // smoothing of 16-bit pixels is its own).
+    const int multiple = whole && v.scale >= 1 ? int(std::lround(v.scale)) : 0;
+    const bool wide = d->software && multiple > 0 && makewiden(d, multiple > 1);
+    const int k = wide ? multiple : 1;
+    const int tw = d->width * k, th = d->height * k;
+    if ((wide != d->wide || tw != d->texw || th != d->texh) && !maketexture(d, wide, tw, th)) return 0;
     if (mode != d->scalemode) {
         d->scalemode = mode;
         SDL_SetTextureScaleMode(d->texture, mode);
+    }
+    const uint16_t* pixels = frame->pixels();
+    const int32_t pp = frame->pitch() / 2;
+    if (!view.text.empty()) {
+        d->scratch.assign(frame->pixels(), frame->pixels() + size_t(pp) * frame->height());
+        drawcomposition(d->scratch.data(), pp, frame->width(), frame->height(), frame->format(), view);
+        pixels = d->scratch.data();
+    }
+    if (wide) {
+        void* bits = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(d->texture, nullptr, &bits, &pitch) != 0) return 0;
+        widenframe(d, pixels, pp, static_cast<uint32_t*>(bits), pitch / 4, k);
+        SDL_UnlockTexture(d->texture);
+    } else {
+        SDL_UpdateTexture(d->texture, nullptr, pixels, frame->pitch());
     }
     SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
     SDL_RenderSetClipRect(d->renderer, nullptr);
@@ -184,9 +299,9 @@ int presentsdl(display* d, const surface* frame, const rect& src, const rect& de
     SDL_Rect clip{int(std::lround(v.x)), int(std::lround(v.y)), int(std::lround(d->width * v.scale)),
                   int(std::lround(d->height * v.scale))};
     SDL_RenderSetClipRect(d->renderer, &clip);
-    SDL_Rect s{src.left, src.top, src.right - src.left, src.bottom - src.top};
-    SDL_FRect t{float(v.x + dest.left * v.scale), float(v.y + dest.top * v.scale), float(s.w * v.scale),
-                float(s.h * v.scale)};
+    SDL_Rect s{src.left * k, src.top * k, (src.right - src.left) * k, (src.bottom - src.top) * k};
+    SDL_FRect t{float(v.x + dest.left * v.scale), float(v.y + dest.top * v.scale), float((src.right - src.left) * v.scale),
+                float((src.bottom - src.top) * v.scale)};
     SDL_RenderCopyF(d->renderer, d->texture, &s, &t);
     SDL_RenderPresent(d->renderer);
     d->shownoutw = outw;

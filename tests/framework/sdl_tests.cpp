@@ -2,12 +2,16 @@
 // driver: window, device, present, and SDL events turned into messages.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fwtest.h"
 #include "jz3/edit.h"
 #include "platform/init.h"
+#include "platform/present.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -205,6 +209,103 @@ TEST_F(SdlTest, ATapBetweenTwoPollsIsSeenOnce) {
     EXPECT_EQ(keys[0].state, BUTTON_UP);
     app->inputstate.keys = nullptr;
     app->inputstate.keycount = 0;
+}
+
+
+// What the window shows after a present is what SDL's renderer makes of the
+// 16-bit frame on its own: each channel widened by repeating its top bits,
+// scaled with the aspect kept (whole-number scales sharp, others smoothed),
+// moved by the offset, over black.  The reference draws the frame that way
+// through a software renderer of its own onto a surface of the window's size
+// and format.
+TEST(SdlPresent, TheWindowShowsWhatTheRendererMakesOfTheFrame) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    plat::init(plat::backend::sdl);
+    plat::wndclass wc;
+    wc.lpfnWndProc = [](plat::hwnd w, uint32_t m, plat::wparam wp, plat::lparam lp) {
+        return plat::defwindowproc(w, m, wp, lp);
+    };
+    wc.lpszClassName = "sdl present look";
+    ASSERT_TRUE(plat::registerclass(wc));
+
+    struct Case {
+        int format;
+        bool fullscreen;
+        int w, h;  // the window's size
+        int dx, dy;
+    } cases[] = {
+        {plat::fmt_r5g6b5, false, 640, 480, 0, 0},   {plat::fmt_x1r5g5b5, false, 640, 480, 0, 0},
+        {plat::fmt_r5g6b5, false, 640, 480, 4, -2},  {plat::fmt_r5g6b5, false, 1280, 960, 0, 0},
+        {plat::fmt_x1r5g5b5, false, 1280, 960, -3, 5}, {plat::fmt_r5g6b5, false, 1920, 1440, 0, 0},
+        {plat::fmt_r5g6b5, true, 0, 0, 0, 0},        {plat::fmt_x1r5g5b5, true, 0, 0, 2, 2},
+        {plat::fmt_r5g6b5, false, 900, 600, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " size " << c.w << "x" << c.h
+                                        << (c.fullscreen ? " full screen" : "") << " offset " << c.dx << "," << c.dy);
+        const uint32_t style = c.fullscreen ? (plat::WS_POPUP | plat::WS_VISIBLE) : (plat::WS_CAPTION | plat::WS_VISIBLE);
+        plat::hwnd w = plat::createwindowex(0, "sdl present look", "look", style, 0, 0, c.w, c.h, nullptr, nullptr,
+                                            nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        plat::display* d = plat::createdisplay(w, 640, 480, c.format);
+        ASSERT_NE(d, nullptr);
+        std::unique_ptr<plat::surface> frame(plat::surface::create(640, 480, c.format));
+        plat::lockedrect lr;
+        ASSERT_TRUE(frame->lock(&lr));
+        for (int y = 0; y < 480; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch);
+            for (int x = 0; x < 640; ++x) row[x] = uint16_t(x * 37 + y * 11 + (x * y) % 7);
+        }
+        frame->unlock();
+        const plat::rect src{0, 0, 640, 480}, dest{c.dx, c.dy, 640 + c.dx, 480 + c.dy};
+        ASSERT_EQ(plat::presentframe(d, frame.get(), &src, &dest), 1);
+
+        SDL_Renderer* r = nullptr;
+        for (Uint32 id = 1; id < 256 && !r; ++id) {
+            SDL_Window* sw = SDL_GetWindowFromID(id);
+            if (sw && std::string(SDL_GetWindowTitle(sw)) == "look") r = SDL_GetRenderer(sw);
+        }
+        ASSERT_NE(r, nullptr);
+        int outw = 0, outh = 0;
+        SDL_GetRendererOutputSize(r, &outw, &outh);
+        std::vector<Uint32> shown(size_t(outw) * outh);
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), outw * 4), 0);
+
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, outw, outh, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* ref = SDL_CreateSoftwareRenderer(out);
+        ASSERT_NE(ref, nullptr);
+        SDL_Texture* t = SDL_CreateTexture(
+            ref, c.format == plat::fmt_r5g6b5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
+            SDL_TEXTUREACCESS_STREAMING, 640, 480);
+        const double scale = std::min(double(outw) / 640, double(outh) / 480);
+        const double x0 = (outw - 640 * scale) / 2, y0 = (outh - 480 * scale) / 2;
+        SDL_SetTextureScaleMode(t, scale == std::round(scale) ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_UpdateTexture(t, nullptr, frame->pixels(), frame->pitch());
+        SDL_SetRenderDrawColor(ref, 0, 0, 0, 255);
+        SDL_RenderClear(ref);
+        SDL_Rect clip{int(std::lround(x0)), int(std::lround(y0)), int(std::lround(640 * scale)),
+                      int(std::lround(480 * scale))};
+        SDL_RenderSetClipRect(ref, &clip);
+        SDL_Rect s{0, 0, 640, 480};
+        SDL_FRect to{float(x0 + c.dx * scale), float(y0 + c.dy * scale), float(640 * scale), float(480 * scale)};
+        SDL_RenderCopyF(ref, t, &s, &to);
+        SDL_RenderPresent(ref);
+        std::vector<Uint32> want(size_t(outw) * outh);
+        ASSERT_EQ(SDL_RenderReadPixels(ref, nullptr, SDL_PIXELFORMAT_ARGB8888, want.data(), outw * 4), 0);
+
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            if ((shown[i] & 0xFFFFFF) != (want[i] & 0xFFFFFF) && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at " << first % outw << "," << first / outw << ": shown " << std::hex
+                              << shown[first] << ", SDL's own " << want[first];
+        SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(ref);
+        SDL_FreeSurface(out);
+        plat::destroydisplay(d);
+        plat::destroywindow(w);
+    }
+    plat::unregisterclass("sdl present look", nullptr);
+    plat::init(plat::backend::headless);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Showing finished frames in a window, and the display facts.
 //
 // A display belongs to one window.  With SDL it owns one renderer and one
-// streaming texture in the back buffer's 16-bit format; a present uploads
-// the frame and scales it to the window with its aspect ratio kept (the rest
-// of the window black).  A present of a frame that did not change, at the
+// streaming texture in the back buffer's 16-bit format (on SDL's software
+// renderer at a whole-number scale, a 32-bit one in the window's format that
+// the layer fills itself, converted and scaled, with the pixels the renderer
+// would make); a present uploads the frame and scales it to the window with
+// its aspect ratio kept (the rest of the window black).  A present of a frame that did not change, at the
 // same offset, with the same composition, in a window that was not exposed,
 // resized or restored since, shows nothing new and is skipped: what is on
 // screen stays.  Headless every present is recorded with a copy of what the
