@@ -6,10 +6,19 @@
 // Each run draws a w x h rectangle out of a 640 x 480 texture into a
 // 640 x 480 back buffer, both R5G6B5.  The alpha map holds uniformly random
 // weights 0-32, so no run of weights can be skipped or copied.
+//
+// For small sprites, the colour-key copy of the table the screen uses
+// beside a contiguous memcpy of the same number of bytes and a row-by-row
+// memcpy of the same rectangle, timed in turns within one run (processor
+// time of the thread, so a busy machine does not count); the counters
+// are the key copy's speed as a fraction of each.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <time.h>
+
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +107,71 @@ void pixman(benchmark::State& st, pixman_op_t op, bool argbsource, bool constmas
     pixman_image_unref(dst);
 }
 
+// The same bytes as a w x h rectangle, copied in one piece or row by row.
+void copyrect(const std::uint16_t* src, int srcpitch, std::uint16_t* dst, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + std::size_t(y) * W, src + std::size_t(y) * srcpitch, std::size_t(w) * 2);
+}
+
+void keyagainstmemcpy(benchmark::State& st, int w, int h, bool own) {
+    Data& d = data();
+    BlitContext c{};
+    c.width = w;
+    c.height = h;
+    // A sprite's own texture (rows packed) or a part of the 640-wide one.
+    std::vector<std::uint16_t> sprite(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(sprite.data() + std::size_t(y) * w, d.tex.data() + std::size_t(y + 1) * W + 1, std::size_t(w) * 2);
+    c.src = own ? sprite.data() : d.tex.data() + W + 1;
+    c.srcpitch = own ? w : W;
+    c.dst = d.back.data() + W + 1;
+    c.dstpitch = W;
+    c.format = jz3fmt_r5g6b5;
+    c.colorkey = 0x1234;
+    const jz3BlitterTable& t = jz3blitselect();
+    // One buffer, the copy's two ends a quarter page apart: ends whose
+    // distance is a small multiple of the page size slow some processors'
+    // large copies several times, which would measure the layout.
+    const std::size_t n = std::size_t(w) * h;
+    std::vector<std::uint16_t> bytes(2 * n + 512);
+    const std::uint16_t* from = bytes.data();
+    std::uint16_t* to = bytes.data() + n + 512;
+    auto now = [] {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    };
+    constexpr int reps = 256;
+    double key = 0, flat = 0, rows = 0;
+    for (auto _ : st) {
+        const double t0 = now();
+        for (int i = 0; i < reps; ++i) {
+            t.copykey(&c);
+            benchmark::ClobberMemory();
+        }
+        const double t1 = now();
+        for (int i = 0; i < reps; ++i) {
+            std::memcpy(to, from, n * 2);
+            benchmark::ClobberMemory();
+        }
+        const double t2 = now();
+        for (int i = 0; i < reps; ++i) {
+            copyrect(c.src, c.srcpitch, c.dst, w, h);
+            benchmark::ClobberMemory();
+        }
+        const double t3 = now();
+        key += t1 - t0;
+        flat += t2 - t1;
+        rows += t3 - t2;
+    }
+    const double calls = double(st.iterations()) * reps;
+    st.counters["of_memcpy"] = flat / key;
+    st.counters["of_rowcopy"] = rows / key;
+    st.counters["key_ns"] = key / calls;
+    st.counters["memcpy_ns"] = flat / calls;
+    st.counters["rowcopy_ns"] = rows / calls;
+}
+
 struct SlotInfo {
     const char* name;
     Member m;
@@ -136,6 +210,12 @@ int registerall() {
                                      false, true, w, h);
         benchmark::RegisterBenchmark(("pixman/add_565" + suffix).c_str(), pixman, PIXMAN_OP_ADD, false, false, w, h);
     }
+    for (bool own : {true, false})
+        for (int n : {32, 64})
+            benchmark::RegisterBenchmark(("copykey_against_memcpy/" + std::to_string(n) + "x" + std::to_string(n) +
+                                          (own ? "/own_texture" : "/from_640_wide"))
+                                             .c_str(),
+                                         keyagainstmemcpy, n, n, own);
     return 0;
 }
 const int registered = registerall();

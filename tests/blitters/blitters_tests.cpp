@@ -268,6 +268,25 @@ TEST_P(BlitTable, EveryAlphaMatchesRules) {
             }
 }
 
+// The key copy at every width up to three 256-bit steps and a bit, where
+// the last step of a row overlaps the one before by every amount, and rows
+// of sprites whose every pixel, or none, is the key.
+TEST_P(BlitTable, TheKeyCopyMatchesRulesAtEveryWidth) {
+    Gen g;
+    for (int fmt : formats)
+        for (int w = 1; w <= 50; ++w) {
+            Scene sc = g.scene(fmt, w, 4);
+            check(copykey, sc, "width sweep");
+            Scene all = g.scene(fmt, w, 2);
+            std::fill(all.tex.begin(), all.tex.end(), all.key);
+            check(copykey, all, "all key");
+            Scene none = g.scene(fmt, w, 2);
+            for (auto& p : none.tex)
+                if (p == none.key) p = u16(p ^ 1);
+            check(copykey, none, "no key");
+        }
+}
+
 // Map weights that fill whole vector steps with 0, 32 or a mix, so that the
 // skipping and copying shortcuts are checked against the rules.
 TEST_P(BlitTable, UniformMapRunsMatchRules) {
