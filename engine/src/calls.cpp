@@ -64,17 +64,19 @@ void dropcount(Process* p) {
     delete top;
 }
 
-// A script-function call: a new call at target in module, a new frame, and
-// the argument count taken off the stack (the function pops its arguments
-// itself); then the function runs.
+// A script-function call: the call is entered, then the function runs.
 int callin(Process* p, ModuleRecord* module, uint32_t target) {
     if (!module) return 0;  // never run a call without code
-    p->appendcall(new CallFrame(module, target, 0));
-    p->pushframe();
-    dropcount(p);
+    p->entercall(module, target);
     return module->run() ? 1 : 0;
 }
 }  // namespace
+
+void Process::entercall(ModuleRecord* module, uint32_t target, bool counted) {
+    appendcall(new CallFrame(module, target, 0));
+    pushframe();
+    if (counted) dropcount(this);
+}
 
 int Process::call(uint32_t target) {
     ModuleRecord* m = nullptr;
@@ -90,7 +92,7 @@ int Process::callmain(uint32_t target) {
     return callin(this, modules ? static_cast<ModuleRecord*>(modules->nth(1)) : nullptr, target);
 }
 
-int Process::endcall() {
+CallFrame* Process::leavecall() {
     popframe();
     dropcall();
     // Event handlers live only while their module still has a call running.
@@ -101,7 +103,11 @@ int Process::endcall() {
         if (!live) jz3listremove(events, e);
         e = next;
     }
-    CallFrame* c = currentcall();
+    return currentcall();
+}
+
+int Process::endcall() {
+    CallFrame* c = leavecall();
     if (!c || c->waiting) return 1;
     if (!c->module) return 0;
     if (!c->module->run()) return 0;

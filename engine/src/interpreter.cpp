@@ -3,22 +3,26 @@
 //
 // Each module's code is translated once into instructions of its own
 // (ModuleCode), lazily, per byte offset the program counter reaches: an
-// instruction is decoded whole, with every operand checked against the end
-// of the code, the first time it runs, and a jump into the middle of an
-// instruction or a truncated one gets an entry of its own.  Program counters
+// instruction is decoded whole through the platform's bounded reader, every
+// operand checked against the end of the code, the first time it runs, and
+// a jump into the middle of an instruction or a truncated one gets an entry
+// of its own.  Program counters
 // stay byte offsets (saves and plug-ins see them).  A truncated instruction
 // fails without reading past the end; after a failing instruction the pc is
 // behind it, so the next resume never decodes operand bytes as opcodes.
 //
 // Each translated instruction is run by a handler for its opcode and operand
 // form, and keeps the variables its operands resolved to as long as the
-// process's epoch (Process::changed) stays the same.  The checks after an
+// frame they were found through is the same frame.  The checks after an
 // instruction (stop flags, waits, a changed call) follow only instructions
-// that may run code outside the interpreter.
+// that may run code outside the interpreter.  The watch over runs that never
+// wait and the test budget count instructions with one decrement each.
 //
-// Calls run nested: the call opcodes enter the interpreter again for the new
-// call, and a call's end resumes its caller by entering the interpreter on the
-// caller's module (Process::call, Process::endcall).  Entered straight from
+// A script call within the running module and the return to a caller in it
+// go on in the same run.  Other calls run nested: the call opcodes enter the
+// interpreter again for the new call, and a call's end resumes its caller by
+// entering the interpreter on the caller's module (Process::call,
+// Process::endcall).  Entered straight from
 // one of those while a run of the same module is in progress a level above,
 // that run would go on with the same call right after the nested one returns
 // anyway; so the nested entry hands the work back to it instead of nesting
@@ -38,6 +42,7 @@
 #include "engine/process.h"
 #include "engine/watchdog.h"
 #include "interpreter_internal.h"
+#include "platform/bytes.h"
 #include "platform/modules.h"
 #include "platform/msgbox.h"
 
@@ -121,69 +126,48 @@ struct LayoutTable {
 };
 constexpr LayoutTable layouts;
 
-// Bytes of the fixed operands of a layout (a string's length word, not its
-// text), with one-byte and with 16-bit variable indexes.
-constexpr uint8_t fixedbytes[2][lcount] = {
-    {0, 1, 4, 2, 4, 4, 6, 6, 3},
-    {0, 1, 4, 3, 4, 6, 7, 7, 4},
-};
-
-inline uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline float lef32(const uint8_t* p) {
-    uint32_t u = le32(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-inline VarRef readvar(const uint8_t*& p, bool wide) {
-    VarRef v;
-    v.selector = p[0];
-    if (wide) {
-        v.index = static_cast<uint16_t>(p[1] | (p[2] << 8));
-        p += 3;
-    } else {
-        v.index = p[1];
-        p += 2;
-    }
-    return v;
+// Reads a variable operand: its frame selector and its index, one byte
+// wide before version 2.4 and 16 bits from then on.
+bool readvar(plat::ByteReader& r, bool wide, VarRef& v) {
+    if (!r.u8(v.selector)) return false;
+    if (wide) return r.u16(v.index);
+    uint8_t index;
+    if (!r.u8(index)) return false;
+    v.index = index;
+    return true;
 }
 
-// Decodes the instruction at p, never reading at or past end.  On success
-// next is the address of the following instruction; false when the
-// instruction does not fit before end.
-[[gnu::always_inline]] inline bool decode(const uint8_t* p, const uint8_t* end, Instruction& in, bool wide, const uint8_t*& next) {
-    in.op = *p++;
-    const Layout l = layouts.v[in.op];
-    if (static_cast<size_t>(end - p) < fixedbytes[wide][l]) return false;
-    switch (l) {
-    case lnone: break;
-    case lbyte: in.byte = *p++; break;
-    case lfloat: in.number = lef32(p); p += 4; break;
-    case lvar: in.a = readvar(p, wide); break;
-    case lvarvar: in.a = readvar(p, wide); in.b = readvar(p, wide); break;
-    case lvarfloat: in.a = readvar(p, wide); in.number = lef32(p); p += 4; break;
-    case lvarbyte: in.a = readvar(p, wide); in.byte = *p++; break;
-    case lstring:
-    case lvarstring: {
-        if (l == lvarstring) in.a = readvar(p, wide);
+// Decodes the instruction at the reader's position.  False when the
+// instruction does not fit before the end of the code (nothing is read past
+// it); on success the reader stands at the following instruction.
+bool decode(plat::ByteReader& r, Instruction& in, bool wide) {
+    if (!r.u8(in.op)) return false;
+    switch (layouts.v[in.op]) {
+    case lnone: return true;
+    case lbyte: return r.u8(in.byte);
+    case lfloat: return r.f32(in.number);
+    case lvar: return readvar(r, wide, in.a);
+    case lvarvar: return readvar(r, wide, in.a) && readvar(r, wide, in.b);
+    case lvarfloat: return readvar(r, wide, in.a) && r.f32(in.number);
+    case lvarbyte: return readvar(r, wide, in.a) && r.u8(in.byte);
+    case lvarstring:
+        if (!readvar(r, wide, in.a)) return false;
+        [[fallthrough]];
+    case lstring: {
         // A length of 0 or less is the empty string.
-        int32_t n = static_cast<int32_t>(le32(p));
-        p += 4;
-        in.text = p;
+        int32_t n;
+        if (!r.i32(n)) return false;
+        in.text = r.pos();
         in.textlength = 0;
         if (n > 0) {
-            if (static_cast<size_t>(end - p) < static_cast<uint32_t>(n)) return false;
+            if (!r.skip(static_cast<uint32_t>(n))) return false;
             in.textlength = static_cast<uint32_t>(n);
-            p += n;
         }
-        break;
+        return true;
     }
     case lcount: break;
     }
-    next = p;
-    return true;
+    return false;
 }
 
 std::string decodetext(const Instruction& in) {
@@ -253,14 +237,14 @@ struct TranslatedInstruction {
     float number = 0;      // f
     VarRef a{}, b{};       // v, v
     uint32_t text = 0;     // s: position in ModuleCode::texts
-    // The variables the operands resolved to, and the frame each was looked
-    // up through (the selected frame, or the current frame for a selector
-    // that counts back from it) with its serial: they stay valid while that
-    // frame is the same frame.  Frames only come and go at the end of the
-    // list and variables are only appended, so nothing else can move them.
-    VariableFrame* fa = nullptr;
-    VariableFrame* fb = nullptr;
-    uint64_t sa = 0, sb = 0;
+    // The variables the operands resolved to, and the serial of the frame
+    // each was looked up through (the selected frame, or the current frame
+    // for a selector that counts back from it): they stay valid while that
+    // frame is the same frame, and serials are never reused.  Frames only
+    // come and go at the end of the list and variables are only appended, so
+    // nothing else can move them.  No frame has the serial they start with
+    // (a frame made without a process has 0 and is never kept).
+    uint64_t sa = ~uint64_t(0), sb = ~uint64_t(0);
     // For a selector that names a frame the module or the process holds in
     // a field (the module's frame, frame 0): that field.
     VariableFrame* const* keya = nullptr;
@@ -319,8 +303,8 @@ ModuleCode* codeof(ModuleRecord* m, bool wide) {
     Inst& t = c->instructions.emplace_back();
     c->at[pc] = &t;
     Instruction in{};
-    const uint8_t* next;
-    if (!decode(c->code + pc, c->code + c->size, in, c->wide, next)) {
+    plat::ByteReader r(c->code + pc, c->code + c->size);
+    if (!decode(r, in, c->wide)) {
         t.form = formtruncated;
         t.op = c->code[pc];
         t.next = c->size;
@@ -328,7 +312,7 @@ ModuleCode* codeof(ModuleRecord* m, bool wide) {
     }
     t.op = in.op;
     t.form = formof(in.op);
-    t.next = static_cast<uint32_t>(next - c->code);
+    t.next = static_cast<uint32_t>(r.pos() - c->code);
     switch (layouts.v[in.op]) {
     case lnone: break;
     case lbyte: t.byte = in.byte; break;
@@ -403,6 +387,8 @@ struct Maker {
     const char* name;
     bool looked = false;
     UsedTypeNode* type = nullptr;
+    // An object has been made in this run: the plug-in makes them.
+    bool made = false;
 
     Object* create(Process* p) {
         if (!looked) {
@@ -413,7 +399,9 @@ struct Maker {
                 break;
             }
         }
-        return type ? createobjectof(type) : nullptr;
+        Object* o = type ? createobjectof(type) : nullptr;
+        if (o) made = true;
+        return o;
     }
 
     // A new temporary pushed with kind, its value set from raw data or
@@ -481,6 +469,13 @@ public:
         return r;
     }
 
+    // The module a call opcode calls into, as Process::call and
+    // Process::callmain find it.
+    ModuleRecord* callee(uint8_t op) {
+        if (op == opcallmain) return p->modules ? static_cast<ModuleRecord*>(p->modules->nth(1)) : nullptr;
+        return p->generalloaded ? cf->module : p->modules;
+    }
+
     // The end of the current call's code.
     int endhandling() {
         if (p->unloading) return enddone;
@@ -498,12 +493,23 @@ public:
             p->exit();
             return enddone;
         }
-        int r = handover([&] { return p->endcall(); });
+        // The call ends as Process::endcall ends it.  A caller in this
+        // module goes on in this run; another caller runs as endcall would
+        // run it (a run of its module a level up may take it over).
+        CallFrame* c = p->leavecall();
+        if (!c || c->waiting) return enddone;
+        if (!c->module) return endfailed;
+        if (c->module == module) {
+            p->yield = 0;
+            return endgoon;
+        }
+        if (!handover([c] { return c->module->run(); })) return endfailed;
+        p->yield = 0;
         if (me.resumed) {
             me.resumed = 0;
-            return r ? endgoon : endfailed;
+            return endgoon;
         }
-        return r ? enddone : endfailed;
+        return enddone;
     }
 
     // End handling, then either the result of the run (0 or 1) or -1 when
@@ -532,8 +538,8 @@ public:
     // Resolves a variable operand: the variable, or null when it does not
     // resolve; flags describe it.  A variable with a type name is kept with
     // the frame it was found through.
-    [[gnu::noinline]] Object* lookup(VarRef v, VariableFrame* key, VariableFrame*& cachedframe, uint64_t& serial,
-                                     Object*& cached, uint8_t& flags) {
+    [[gnu::noinline]] Object* lookup(VarRef v, VariableFrame* key, uint64_t& serial, Object*& cached,
+                                     uint8_t& flags) {
         VariableFrame* f = key;
         if (v.selector < selectmodule && v.selector != 0) {
             const int32_t n = p->framesinlist();
@@ -551,7 +557,6 @@ public:
             return o;
         }
         if (key->serial) {
-            cachedframe = key;
             serial = key->serial;
             cached = o;
         }
@@ -559,13 +564,13 @@ public:
     }
     [[gnu::always_inline]] Object* a(Inst* t) {
         VariableFrame* k = t->keya ? *t->keya : keyframe(t->a.selector);
-        if (k && k == t->fa && k->serial == t->sa) return t->va;
-        return k ? lookup(t->a, k, t->fa, t->sa, t->va, t->aflags) : nullptr;
+        if (k && k->serial == t->sa) return t->va;
+        return k ? lookup(t->a, k, t->sa, t->va, t->aflags) : nullptr;
     }
     [[gnu::always_inline]] Object* b(Inst* t) {
         VariableFrame* k = t->keyb ? *t->keyb : keyframe(t->b.selector);
-        if (k && k == t->fb && k->serial == t->sb) return t->vb;
-        return k ? lookup(t->b, k, t->fb, t->sb, t->vb, t->bflags) : nullptr;
+        if (k && k->serial == t->sb) return t->vb;
+        return k ? lookup(t->b, k, t->sb, t->vb, t->bflags) : nullptr;
     }
 
     // The global check after an assignment-like instruction: a change of one
@@ -576,6 +581,32 @@ public:
     int persist(Object* changed, Object* named, uint8_t flags) {
         if (changed == named && !(flags & opglobals)) return 1;
         return globalcheck(p, changed);
+    }
+
+    // pop into a Number variable that is no reference, for a Number on top
+    // of the stack (a temporary, or a variable that finally denotes a
+    // Number): the value moves as pop would move it.  False, with nothing
+    // changed, when pop has to do it.
+    bool popnumber(Number* target) {
+        if (currentprocess != p) return false;
+        StackNode** cell = p->stuck;
+        if (!cell || !*cell) return false;
+        StackNode* below = nullptr;
+        StackNode* node = *cell;
+        while (node->next) {
+            below = node;
+            node = static_cast<StackNode*>(node->next);
+        }
+        Object* source = node->object;
+        if (!number.is(source)) return false;
+        Object* r = resolved(source);
+        if (!number.is(r)) return false;
+        target->value = static_cast<Number*>(r)->value;
+        if (below) below->next = nullptr;
+        else *cell = nullptr;
+        if (node->kind != stackvariable) delete source;
+        delete node;
+        return true;
     }
 
     // The Number an operand finally denotes, or null.
@@ -648,6 +679,56 @@ const char* operandkinds(Layout layout) {
 
 namespace {
 int execute(ModuleRecord* m, Process* p);
+
+// Every way out of the run loop passes the end of it.
+#define TQ_LEAVE(value) \
+    do {                \
+        result = value; \
+        goto leave;     \
+    } while (0)
+
+// The instructions a run may start before it looks at the watch and at the
+// test budget (instructionbudget) again: one decrement per instruction in
+// the run loop instead of two counts kept in memory.  What the run has used
+// goes off the counts when the grant is used up and when the run ends.  The
+// budget of a bounded run also before and after code outside the
+// interpreter, which may run scripts that take from the same budget; a run
+// nested in another one looks at the watch on its own count, so the looks
+// come at most a grant late.  Plain values, so that the compiler can keep
+// them in registers.
+class Allowance {
+public:
+    explicit Allowance(int64_t* budget) : budget(budget) {}
+
+    int64_t* const budget;
+    int32_t left = 0;
+
+    // The instructions started since the last grant go off both counts.
+    void settle() {
+        const int32_t used = given - left;
+        given = left;
+        watchcountdown -= used;
+        if (budget) *budget -= used;
+    }
+    // As many instructions as both counts allow, and no more than most.
+    void grant(int32_t most) {
+        int32_t n = watchcountdown < most ? watchcountdown : most;
+        if (budget && *budget < n) n = static_cast<int32_t>(*budget);
+        given = left = n > 0 ? n : 0;
+    }
+    // Before and after code outside the interpreter.
+    void outside() {
+        if (budget) settle();
+    }
+    void resume() {
+        if (!budget) return;
+        settle();
+        grant(watchinterval);
+    }
+
+private:
+    int32_t given = 0;
+};
 }
 
 int ModuleRecord::run() {
@@ -690,44 +771,60 @@ namespace {
     ModuleCode* const mc = codeof(m, p->version >= 2.4);
     Inst* t = nullptr;
     int ok = 1;
-    int64_t* const budget = instructionbudget;
+    Allowance allow(instructionbudget);
+    int result = 0;
     // No stop flag is set and the call does not wait, as of the last check
     // (a run may start on a waiting call; it then stops after one
-    // instruction).
+    // instruction: the first grant is of one).
     bool clear = !(p->exitflag || p->oldmodules || p->unloading || cf->waiting || p->yield);
 
 #if defined(__GNUC__)
     static void* const labels[formcount] = {TQ_FORMS(TQ_LABEL)};
 #endif
 
+    allow.grant(clear ? watchinterval : 1);
+    goto select;
 fetch:
+    allow.resume();
+select:
     // The current call goes on at its pc.
     if (cf->pc >= size) goto ending;
     t = instructionat(mc, cf->pc);
 dispatch:
-    if (budget) {
-        if (*budget <= 0) return 1;
-        --*budget;
-    }
-    // The watch over runs that never wait looks up now and then.
-    if (!watchstep(p)) return 0;
+    if (--allow.left < 0) goto refill;
     cf->pc = t->next;
     TQ_DISPATCH(t->form);
+
+refill:
+    // The grant is used up (t has not started): the budget of a bounded
+    // run, the watch over runs that never wait, and after a first
+    // instruction that started on a waiting call, the checks.
+    allow.left = 0;
+    allow.settle();
+    if (allow.budget && *allow.budget <= 0) TQ_LEAVE(1);
+    if (watchcountdown <= 0 && !watchlook(p)) TQ_LEAVE(0);
+    if (!clear) {
+        if (p->exitflag || p->oldmodules || !cf) TQ_LEAVE(1);
+        goto flags;
+    }
+    allow.grant(watchinterval);
+    goto dispatch;
 
 ltruncated:
     // Nothing after a truncated instruction can be decoded.
     cf->pc = size;
     showbroken(m->name);
-    return 0;
+    TQ_LEAVE(0);
 lnop:
     // Any opcode without a meaning is a one-byte instruction that does
     // nothing.
     goto sequential;
 ldeclare: {
+    allow.outside();
     VariableFrame* f = p->currentframe();
-    if (!f) return 0;
+    if (!f) TQ_LEAVE(0);
     Object* o = createobjectbyindex(t->byte);
-    if (!o) return 0;
+    if (!o) TQ_LEAVE(0);
     o->isref = t->op == opdeclareref ? 1 : 0;
     // Operands resolved before stay resolved: the new variable comes after
     // every variable there was.
@@ -736,23 +833,45 @@ ldeclare: {
 }
 lpushvar: {
     Object* v = run.a(t);
-    if (!v || !push(v, stackvariable)) return 0;
+    if (!v || !push(v, stackvariable)) TQ_LEAVE(0);
     goto sequential;
 }
-lpushfloat:
-    if (!run.numbers.push(p, stacknumber, &t->number, nullptr)) return 0;
+lpushfloat: {
+    // The argument count right in front of a script call into this module
+    // is taken off the stack by the call at once: the two run as one, the
+    // count never made, once this run has made a Number (so that making it
+    // would not have failed).  Both count as instructions.
+    Inst* n = t->follow;
+    if (!n && t->next < size) n = t->follow = instructionat(mc, t->next);
+    if (n && n->form == formcall && run.numbers.made && allow.left > 0 && p->callsonstack() < maxcalldepth) {
+        run.cf = cf;
+        if (run.callee(n->op) == m) {
+            --allow.left;
+            cf->pc = n->next;
+            p->entercall(m, n->target, false);
+            goto switched;
+        }
+    }
+    allow.outside();
+    if (!run.numbers.push(p, stacknumber, &t->number, nullptr)) TQ_LEAVE(0);
     goto checks;
+}
 lpushcopy: {
+    allow.outside();
     Object* v = run.a(t);
-    if (!v || !run.numbers.push(p, stacknumber, nullptr, resolved(v))) return 0;
+    if (!v || !run.numbers.push(p, stacknumber, nullptr, resolved(v))) TQ_LEAVE(0);
     goto checks;
 }
 lpushstring:
-    if (!run.strings.push(p, stackstring, mc->texts[t->text].c_str(), nullptr)) return 0;
+    allow.outside();
+    if (!run.strings.push(p, stackstring, mc->texts[t->text].c_str(), nullptr)) TQ_LEAVE(0);
     goto checks;
 lpop: {
+    allow.outside();
     Object* v = run.a(t);
-    if (!v || !pop(v) || !run.persist(v, v, t->aflags)) return 0;
+    if (!v) TQ_LEAVE(0);
+    const bool moved = !v->isref && (t->aflags & opnumber) && run.popnumber(static_cast<Number*>(v));
+    if ((!moved && !pop(v)) || !run.persist(v, v, t->aflags)) TQ_LEAVE(0);
     goto checks;
 }
 lpushframe:
@@ -764,50 +883,53 @@ lpopframe:
 lassign: {
     Object* a = run.a(t);
     Object* b = run.b(t);
-    if (!a || !b) return 0;
+    if (!a || !b) TQ_LEAVE(0);
     if (a->typename_ != b->typename_ &&
         !sametypename(a->typename_ ? a->typename_ : "", b->typename_ ? b->typename_ : ""))
-        return 0;
+        TQ_LEAVE(0);
     bool outside = false;
     if (a->isref && !a->referent) {
         // An unbound reference is bound to the variable itself; a binding
         // that would close a cycle is refused.
-        if (!a->bind(b)) return 0;
+        if (!a->bind(b)) TQ_LEAVE(0);
     } else {
         Object* ra = resolved(a);
         Object* rb = resolved(b);
         if (run.number.is(ra) && run.number.is(rb)) {
             static_cast<Number*>(ra)->value = static_cast<Number*>(rb)->value;
         } else {
+            allow.outside();
             ra->assign(rb);
             outside = true;
         }
     }
-    if (!run.persist(resolved(a), a, t->aflags)) return 0;
+    if (!run.persist(resolved(a), a, t->aflags)) TQ_LEAVE(0);
     if (outside) goto checks;
     goto sequential;
 }
 lsetfloat: {
     Object* v = run.a(t);
-    if (!v) return 0;
+    if (!v) TQ_LEAVE(0);
     Object* r = v->resolve();
     bool outside = false;
     if (run.number.is(r)) {
         static_cast<Number*>(r)->value = t->number;
     } else {
+        allow.outside();
         r->setvalue(&t->number);
         outside = true;
     }
-    if (!run.persist(r, v, t->aflags)) return 0;
+    if (!run.persist(r, v, t->aflags)) TQ_LEAVE(0);
     if (outside) goto checks;
     goto sequential;
 }
 lsetstring: {
+    allow.outside();
     Object* v = run.a(t);
-    if (!v) return 0;
+    if (!v) TQ_LEAVE(0);
     Object* r = v->resolve();
     r->setvalue(mc->texts[t->text].c_str());
-    if (!run.persist(r, v, t->aflags)) return 0;
+    if (!run.persist(r, v, t->aflags)) TQ_LEAVE(0);
     goto checks;
 }
 ljump:
@@ -816,7 +938,7 @@ ljump:
 ljumpzero: {
     // The variable's own value, not followed through a reference.
     Object* v = run.a(t);
-    if (!v || !(t->aflags & opnumber)) return 0;
+    if (!v || !(t->aflags & opnumber)) TQ_LEAVE(0);
     if (static_cast<Number*>(v)->value == 0.0f) {
         cf->pc = t->target;
         goto jumped;
@@ -824,26 +946,40 @@ ljumpzero: {
     goto sequential;
 }
 lcallfunction: {
+    allow.outside();
     auto* n = p->functions ? static_cast<UsedFunctionNode*>(p->functions->nth(t->byte)) : nullptr;
-    if (!n || !n->function || !n->function->handler) return 0;
-    if (!n->function->handler()) return 0;
+    if (!n || !n->function || !n->function->handler) TQ_LEAVE(0);
+    if (!n->function->handler()) TQ_LEAVE(0);
     goto switched;
 }
 lcallmethod: {
+    allow.outside();
     Object* v = run.a(t);
-    if (!v) return 0;
+    if (!v) TQ_LEAVE(0);
     const uint8_t flags = t->aflags;
     Object* r = v->resolve();
-    if (!r->callmethod(t->byte) || !run.persist(r, v, flags)) return 0;
+    if (!r->callmethod(t->byte) || !run.persist(r, v, flags)) TQ_LEAVE(0);
     goto switched;
 }
 lcall: {
+    allow.outside();
     // Script calls nest as deep as maxcalldepth at most.
-    if (p->callsonstack() >= maxcalldepth) return 0;
+    if (p->callsonstack() >= maxcalldepth) TQ_LEAVE(0);
     const uint32_t target = t->target;
-    ok = run.handover([&] { return t->op == opcall ? p->call(target) : p->callmain(target); });
+    // A call into this module goes on in this run, as the run that
+    // Process::call would start hands it back; a call into another module
+    // runs there.
+    run.cf = cf;
+    if (run.callee(t->op) == m) {
+        p->entercall(m, target);
+        goto switched;
+    }
+    // (By value: a local the run loop keeps in a register must not have its
+    // address taken.)
+    const bool tomain = t->op == opcallmain;
+    ok = run.handover([p, target, tomain] { return tomain ? p->callmain(target) : p->call(target); });
     run.me.resumed = 0;
-    if (!ok) return 0;
+    if (!ok) TQ_LEAVE(0);
     goto switched;
 }
 lend:
@@ -851,7 +987,7 @@ lend:
 
 #define TQ_FAMILY(name, op, withvariable)                    \
     l##name:                                                 \
-    if (!run.family<op, withvariable>(t)) return 0; \
+    if (!run.family<op, withvariable>(t)) TQ_LEAVE(0); \
     goto sequential;
     TQ_FAMILY(add, add, true)
     TQ_FAMILY(addf, add, false)
@@ -884,7 +1020,6 @@ lend:
 sequential:
     // After an instruction that ran no code outside the interpreter the
     // flags, the calls and the wait are as the last check found them.
-    if (!clear) goto checks;
     if (Inst* n = t->follow) {
         t = n;
         goto dispatch;
@@ -893,7 +1028,6 @@ sequential:
     t = t->follow = instructionat(mc, t->next);
     goto dispatch;
 jumped:
-    if (!clear) goto checks;
     if (Inst* n = t->jumpto) {
         t = n;
         goto dispatch;
@@ -906,23 +1040,28 @@ switched:
     // The instruction may have changed the call stack.
     cf = p->currentcall();
 checks:
-    if (p->exitflag || p->oldmodules) return 1;
-    if (!cf) return 1;
-    if (t->form != formend) {
-        if (p->unloading || cf->waiting || p->yield) return 1;
-        if (cf->module != m) return 1;
-        clear = true;
-        if (cf->pc < size) goto fetch;
-    }
+    if (p->exitflag || p->oldmodules) TQ_LEAVE(1);
+    if (!cf) TQ_LEAVE(1);
+    if (t->form == formend) goto ending;
+flags:
+    if (p->unloading || cf->waiting || p->yield) TQ_LEAVE(1);
+    if (cf->module != m) TQ_LEAVE(1);
+    clear = true;
+    if (cf->pc < size) goto fetch;
 ending: {
     // An end opcode, or the code has run out.
+    allow.outside();
     run.cf = cf;
     int e = run.ending();
-    if (e >= 0) return e;
+    if (e >= 0) TQ_LEAVE(e);
     cf = run.cf;
     clear = true;
     goto fetch;
 }
+leave:
+    // What the run has used goes off the counts.
+    allow.settle();
+    return result;
 }
 
 }  // namespace

@@ -205,7 +205,9 @@ void Process::dropcall() {
     } else {
         callstack = nullptr;
     }
+    const uint64_t stamp = liststamp;
     delete c;
+    keepframes(stamp);
     calltail = before;
     callcount = n - 1;
     callstamp = liststamp;
@@ -245,7 +247,9 @@ void Process::popframe() {
     } else {
         frames = nullptr;
     }
+    const uint64_t stamp = liststamp;
     delete f;
+    keepcalls(stamp);
     frametail = before;
     framecount = n - 1;
     framestamp = liststamp;

@@ -259,6 +259,14 @@ public:
     int call(uint32_t target);
     int callmain(uint32_t target);
     int endcall();
+    // The two halves of a call that the interpreter also runs itself: a new
+    // call at target in module with a new frame, the argument count taken
+    // off the stack when counted (the interpreter may never have pushed it),
+    // nothing run yet; and the end of the current call (its frame, the call,
+    // the handlers of modules no longer running) without running its
+    // caller, whose call it returns (null when none is left).
+    void entercall(ModuleRecord* module, uint32_t target, bool counted = true);
+    CallFrame* leavecall();
     void exit();
     EventEntry** eventlist();
 
@@ -441,4 +449,13 @@ public:
     int32_t framesinlist() { return knowsframes() ? framecount : countframes(); }
     int32_t countcalls();
     int32_t countframes();
+    // After deleting one call or frame, which changes the stamp once: the
+    // other list is as it was, unless the deletion changed more (stamp is
+    // the list stamp from before it).
+    void keepcalls(uint64_t stamp) {
+        if (liststamp == stamp + 1 && callstamp == stamp) callstamp = liststamp;
+    }
+    void keepframes(uint64_t stamp) {
+        if (liststamp == stamp + 1 && framestamp == stamp) framestamp = liststamp;
+    }
 };

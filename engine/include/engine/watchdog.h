@@ -4,7 +4,8 @@
 // between ticks: a script that loops without reaching a wait would keep the
 // window from ever being closed.  So while the host drives a run (a tick of
 // the run scene, or the app start), the interpreter looks up every
-// watchinterval instructions:
+// watchinterval instructions (a run nested in another one, as a method runs
+// a module, counts on its own, so a look may come up to one interval late):
 //   - a close request of the window ends the app; the request stays queued,
 //     so the pump then ends the program as it always does;
 //   - ESC ends the app (the key press is taken out of the queue, so it does
@@ -25,16 +26,15 @@ inline constexpr uint32_t watchlimitms = 5000;
 
 extern const char* const textnotresponding;  // "スクリプトが応答しません。"
 
-// Instructions left until the next look, in this copy of the engine.
+// Instructions left until the next look, in this copy of the engine.  A run
+// takes its instructions off when its grant from the count is used up and
+// when it ends, and looks once the count is used up.
 extern int32_t watchcountdown;
 
 // A look at the run: 1 when it may go on, 0 when it must stop now because
 // the app is ending (Process::exit has been called).  Outside a watched run
 // it only starts the count again.
 int watchlook(Process* p);
-
-// Called by the interpreter before every instruction.
-inline int watchstep(Process* p) { return --watchcountdown > 0 ? 1 : watchlook(p); }
 
 // The host's tick and the app start are watched runs: the time runs from
 // the construction of this guard, and the watch ends with it.
