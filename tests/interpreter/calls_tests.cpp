@@ -28,6 +28,90 @@ TEST(ScriptCalls, ArgumentsResultAndReturn) {
     EXPECT_EQ(0, rig.p.calldepth);
 }
 
+// The argument count right in front of a script call: a bounded run that
+// stops between the two leaves the count on the stack and the pc at the
+// call; resumed, the call takes the count off.  Each budget stops the run
+// after that many instructions.
+TEST(ScriptCalls, ABoundedRunStopsBetweenTheCountAndTheCall) {
+    const std::string head = "        decl Number\n"
+                             "        pushf 5\n"  // a Number made before the call
+                             "        pop mod:0\n"
+                             "        pushf 3\n"  // the argument
+                             "        pushf 1\n";  // the count
+    const std::string tail = "        call f\n"
+                             "        callf wait\n"
+                             "f:      decl Number\n"
+                             "        pop 0:0\n"
+                             "        assign mod:0, 0:0\n"
+                             "        end\n";
+    struct Case {
+        int64_t budget;
+        size_t stacked;  // what the stopped run leaves on the stack
+        float value;     // mod:0 when the run stops
+    } cases[] = {{4, 1, 5.0f}, {5, 2, 5.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget);
+        Rig rig;
+        const uint32_t callpc = static_cast<uint32_t>(rig.assemble(head).size() - 12);
+        ModuleRecord* m = nullptr;
+        int64_t budget = c.budget;
+        interp::instructionbudget = &budget;
+        EXPECT_EQ(1, rig.runfresh(head + tail, &m));
+        interp::instructionbudget = nullptr;
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(0, budget);
+        EXPECT_EQ(c.stacked, rig.stack().size());
+        EXPECT_EQ(c.value, rig.num(0, 0));
+        EXPECT_EQ(c.budget == 5 ? callpc : callpc - 5, rig.p.currentcall()->pc);
+        EXPECT_EQ(1, m->run());
+        EXPECT_EQ(3.0f, rig.num(0, 0));
+        EXPECT_TRUE(rig.stack().empty());
+        EXPECT_EQ(1, calls(rig));
+        EXPECT_EQ(1, rig.framecount());
+    }
+    // Run through at once, the same.
+    Rig rig;
+    EXPECT_EQ(1, rig.runfresh(head + tail));
+    EXPECT_EQ(3.0f, rig.num(0, 0));
+    EXPECT_TRUE(rig.stack().empty());
+    EXPECT_EQ(1, calls(rig));
+}
+
+// pop into a Number takes the value a Number on the stack finally denotes:
+// a temporary, a variable, a reference bound to a variable, an unbound
+// reference (its own value).  A String on the stack is refused.
+TEST(ScriptCalls, PopIntoANumber) {
+    struct Case {
+        const char* push;
+        float value;
+        bool ok;
+    } cases[] = {
+        {"pushf 4", 4.0f, true},
+        {"pushv mod:1", 6.0f, true},
+        {"pushv mod:2", 6.0f, true},
+        {"pushv mod:3", 8.0f, true},
+        {"pushs \"x\"", 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.push);
+        Rig rig;
+        const int r = rig.runfresh(std::string("        decl Number\n"     // mod:0 the target
+                                               "        decl Number\n"     // mod:1 a variable
+                                               "        declref Number\n"  // mod:2 bound to mod:1
+                                               "        declref Number\n"  // mod:3 unbound
+                                               "        setf mod:1, 6\n"
+                                               "        assign mod:2, mod:1\n"
+                                               "        setf mod:3, 8\n") +
+                                   "        " + c.push + "\n"
+                                   "        pop mod:0\n"
+                                   "        callf wait\n");
+        EXPECT_EQ(c.ok ? 1 : 0, r);
+        EXPECT_EQ(c.value, rig.num(0, 0));
+        EXPECT_EQ(c.ok ? 0u : 1u, rig.stack().size());
+        EXPECT_EQ(6.0f, rig.num(0, 1));
+    }
+}
+
 TEST(ScriptCalls, RecursionComputesFactorial) {
     Rig rig;
     ASSERT_EQ(1, rig.runfresh("        decl Number\n"
