@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/textwindow.h"
 #include "engine/plugin.h"
 #include "engine/process.h"
 #include "jz3/app.h"
@@ -149,6 +150,7 @@ int CDash::clear() {
 
 void CDash::freestage() {
     deletesprite(player);
+    deletesprite(textwindow);
     deletesprite(music);
     deletesprite(overlay);
     jz3listdeleteall(balls);
@@ -186,7 +188,8 @@ int CDash::startMode(int mode) {
     started = 1;
     ballsthrown = framecount = revealed = result = 0;
     stage = mode;
-    if (mode >= 1 && mode <= 4) setupStage(mode);
+    if (mode == 0) setupTutorial();
+    else if (mode >= 1 && mode <= 4) setupStage(mode);
     else if (mode == 5) openNameEntry();
     else if (mode == 6) openBoard();
     firsthalf = 1;
@@ -266,6 +269,7 @@ void CDash::update() {
             result = 0;
             busy = 0;
         }
+        tutorialStep();
         return;
     }
     if (demotimer == 0 && registeredkey(1) == BUTTON_PRESSED) {
@@ -585,6 +589,7 @@ int CDash::render(int front) {
     hintmascot->render(&hintmascot->rect, front);
     for (HitCountPopup* p = hitpopups; p; p = p->nextpopup()) p->draw(front);
     if (clearing && overlay) overlay->render(nullptr, front);
+    if (textwindow) textwindow->render(nullptr, front);
     for (ScorePopup* p = scorepopups; p; p = p->nextpopup()) p->render(nullptr, front);
     return 1;
 }

@@ -23,6 +23,7 @@ class HintMascot;
 class HitCountPopup;
 class Player;
 class ScorePopup;
+class TextWindowSprite;
 class jz3Sprite;
 
 class CDash : public Image {
@@ -63,6 +64,7 @@ public:
     jz3Sprite* preloaded[3] = {};  // burst, hit digits, hit label
     int32_t maskfade = 0;
     int32_t tutorialmode = 0;
+    TextWindowSprite* textwindow = nullptr;  // the tutorial's explanations
     int32_t tutorialtimer = 0;
     int32_t tutorialstep = 0;
     int32_t sawball = 0;
@@ -128,6 +130,11 @@ public:
     void updateBalls();
     void updatePlayer();
     void stepPopups();
+
+    // The tutorial (tutorial.cpp): its setup by init(0), and its step in
+    // place of the game's own passes.
+    void setupTutorial();
+    void tutorialStep();
 
     // The script method list of "CDash".
     static MethodDescriptor* methods;
