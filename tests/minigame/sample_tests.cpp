@@ -231,3 +231,22 @@ TEST_F(SampleGame, ANewHiScoreIsNamedByTheArrowKeysAndShownOnTheBoard) {
     for (auto& b : boxes())
         EXPECT_TRUE(b.text == "セグメントファイルが読み込めませんでした。" || b.caption == "OK") << b.caption << ": " << b.text;
 }
+
+TEST_F(SampleGame, TheMenuStartsTheTutorialWithItsWindowAndEscapeLeaves) {
+    ASSERT_TRUE(startsample());
+    tick(10);
+    click(568, 436);  // the tutorial's entry
+    tick(40);
+    // The stage's cover fills the field; the text window lies over its lower
+    // part, typing the first explanation.
+    EXPECT_EQ(pixel(200, 200), rgb565(16, 16, 16));
+    EXPECT_NE(pixel(200, 380), rgb565(16, 16, 16));
+    EXPECT_NE(running(), nullptr);
+    // ESC ends it, and the menu's own ESC goes back to the launcher, as
+    // from every screen of the game.
+    presskey(plat::DIK_ESCAPE);
+    tick(10);
+    EXPECT_EQ(running(), nullptr);
+    for (auto& b : boxes())
+        EXPECT_TRUE(b.text == "セグメントファイルが読み込めませんでした。" || b.caption == "OK") << b.caption << ": " << b.text;
+}
