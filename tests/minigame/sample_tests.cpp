@@ -27,12 +27,7 @@ protected:
                               std::filesystem::copy_options::recursive);
     }
     bool startsample() {
-        std::vector<std::string> all{"Tavik", "雲雀草"};
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        app = tavikstart(int(all.size()), argv.data());
-        if (!app) return false;
+        if (!start({"雲雀草"})) return false;
         for (int i = 0; i < 400 && !running(); ++i) tick();
         return running() != nullptr;
     }
