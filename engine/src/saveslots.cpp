@@ -672,10 +672,11 @@ int Process::getsavedate(int slot, char* text, const char* format) {
     if (path.empty() || !format) return 1;
     plat::fileptr f = plat::openfileptr(path, "rb");
     if (!f) return 1;
+    // The slot starts with the time it was written.
     uint8_t b[4];
-    if (f->read(b, 4) != 4) return 1;
-    std::time_t t = static_cast<std::time_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-                                             (uint32_t(b[3]) << 24));
+    uint32_t written = 0;
+    if (f->read(b, 4) != 4 || !ByteReader(b, sizeof b).u32(written)) return 1;
+    std::time_t t = static_cast<std::time_t>(written);
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return 1;
     if (std::strftime(text, 256, format, &tm) == 0) text[0] = 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "jz3/sound.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -20,15 +21,22 @@ constexpr uint32_t maxrate = 192000;
 // The longest sound converted: 20 minutes of mix frames.
 constexpr uint64_t maxframes = uint64_t(20) * 60 * plat::audiorate;
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// A chunk's four-character name.
 bool isid(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-// One source sample of channel c (0 or 1) of frame i, as a 16-bit value.
-int32_t sample(const uint8_t* data, const jz3WaveFormat& f, size_t i, int c) {
-    const uint8_t* p = data + i * f.blockalign + size_t(c) * (f.bitspersample / 8);
-    if (f.bitspersample == 8) return (int32_t(p[0]) - 128) * 256;
-    return int16_t(le16(p));
+// One source sample of channel c (0 or 1) of frame i of the data chunk, as a
+// 16-bit value.
+int32_t sample(const plat::ByteReader& data, const jz3WaveFormat& f, size_t i, int c) {
+    const size_t width = f.bitspersample / 8;
+    plat::ByteReader at = data.sub(i * f.blockalign + size_t(c) * width, width);
+    if (f.bitspersample == 8) {
+        uint8_t v = 128;
+        at.u8(v);
+        return (int32_t(v) - 128) * 256;
+    }
+    uint16_t v = 0;
+    at.u16(v);
+    return int16_t(v);
 }
 
 }  // namespace
@@ -38,41 +46,45 @@ int jz3readwave(std::span<const uint8_t> file, jz3WaveFormat& format, std::vecto
     format = jz3WaveFormat{};
     const uint8_t* b = file.data();
     const size_t n = file.size();
-    if (n < 12 || !isid(b, "RIFF") || !isid(b + 8, "WAVE")) return 0;
+    plat::ByteReader in(file);
+    uint32_t riffsize = 0;
+    if (n < 12 || !isid(b, "RIFF") || !isid(b + 8, "WAVE") || !in.skip(4) || !in.u32(riffsize)) return 0;
     // The form's extent; a RIFF size past the file ends at the file.
-    const size_t formend = size_t(std::min<uint64_t>(uint64_t(8) + le32(b + 4), n));
+    const size_t formend = size_t(std::min<uint64_t>(uint64_t(8) + riffsize, n));
     // The first sub-chunk is the format.
-    size_t at = 12;
+    const size_t at = 12;
     if (at + 8 > formend) return 0;
-    const uint64_t fmtsize = le32(b + at + 4);
+    uint32_t fmtsize = 0;
     const size_t fmtdata = at + 8;
-    if (fmtdata + 18 > n) return 0;
-    const uint8_t* w = b + fmtdata;
-    format.formattag = le16(w);
-    format.channels = le16(w + 2);
-    format.samplespersec = le32(w + 4);
-    format.avgbytespersec = le32(w + 8);
-    format.blockalign = le16(w + 12);
-    format.bitspersample = le16(w + 14);
-    format.extrasize = le16(w + 16);
+    if (!in.seek(at + 4) || !in.u32(fmtsize) || !in.has(18)) return 0;
+    in.u16(format.formattag);
+    in.u16(format.channels);
+    in.u32(format.samplespersec);
+    in.u32(format.avgbytespersec);
+    in.u16(format.blockalign);
+    in.u16(format.bitspersample);
+    in.u16(format.extrasize);
     if (format.formattag != 1) return 0;
     // Out of the format chunk (padded to an even size), then on to "data".
     uint64_t next = uint64_t(fmtdata) + fmtsize + (fmtsize & 1);
-    const uint8_t* data = nullptr;
+    plat::ByteReader data = in.sub(0, 0);
+    bool found = false;
     uint64_t datasize = 0;
     while (next + 8 <= formend) {
         const size_t c = size_t(next);
-        const uint64_t size = le32(b + c + 4);
+        uint32_t size = 0;
+        in.sub(c + 4, 4).u32(size);
         if (isid(b + c, "data")) {
             // A size past the rest of the file is a short read.
-            if (size > n - (c + 8)) return 0;
-            data = b + c + 8;
+            data = in.sub(c + 8, size);
+            if (!data.ok()) return 0;
+            found = true;
             datasize = size;
             break;
         }
         next = uint64_t(c) + 8 + size + (size & 1);
     }
-    if (!data) return 0;
+    if (!found) return 0;
     const jz3WaveFormat& f = format;
     if (f.channels < 1 || f.channels > 2) return 0;
     if (f.bitspersample != 8 && f.bitspersample != 16) return 0;

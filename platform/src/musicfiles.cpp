@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "music_internal.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -64,9 +65,6 @@ namespace {
 
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-int32_t les32(const uint8_t* p) { return int32_t(le32(p)); }
 bool isid(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 // ---- Standard MIDI Files ----------------------------------------------------
@@ -228,18 +226,21 @@ struct chunk {
     bool islist = false;
 };
 
+bool is(const chunk& c, const char* id) { return std::memcmp(c.id, id, 4) == 0; }
+
 // The chunks in [b, b + n); false when one claims more than is there.
 bool readchunks(const uint8_t* b, size_t n, std::vector<chunk>& out) {
     out.clear();
-    size_t p = 0;
-    while (n - p >= 8) {
+    ByteReader in(b, n);
+    while (in.left() >= 8) {
         chunk c;
-        std::memcpy(c.id, b + p, 4);
-        uint32_t size = le32(b + p + 4);
-        if (size > n - p - 8) return false;
-        c.data = b + p + 8;
+        uint32_t size = 0;
+        in.bytes(c.id, 4);
+        in.u32(size);
+        if (size > in.left()) return false;
+        c.data = in.pos();
         c.size = size;
-        if (isid(b + p, "RIFF") || isid(b + p, "LIST")) {
+        if (is(c, "RIFF") || is(c, "LIST")) {
             if (size < 4) return false;
             c.islist = true;
             std::memcpy(c.form, c.data, 4);
@@ -247,13 +248,12 @@ bool readchunks(const uint8_t* b, size_t n, std::vector<chunk>& out) {
             c.size -= 4;
         }
         out.push_back(c);
-        p += 8 + size_t(size);
-        if ((size & 1) && p < n) ++p;
+        in.skip(size);
+        if ((size & 1) && in.left() > 0) in.skip(1);
     }
     return true;
 }
 
-bool is(const chunk& c, const char* id) { return std::memcmp(c.id, id, 4) == 0; }
 bool isform(const chunk& c, const char* list, const char* form) {
     return c.islist && is(c, list) && std::memcmp(c.form, form, 4) == 0;
 }
@@ -286,11 +286,16 @@ struct segreader {
     // One list of items: a 32-bit item size, then the items.  Items shorter
     // than need bytes are refused.
     bool items_of(const chunk& c, size_t need, size_t& itemsize, size_t& count) {
-        if (c.size < 4) return false;
-        itemsize = le32(c.data);
+        uint32_t size = 0;
+        if (!ByteReader(c.data, c.size).u32(size)) return false;
+        itemsize = size;
         if (itemsize < need || itemsize > c.size - 4) return itemsize == 0 ? false : c.size == 4;
         count = (c.size - 4) / itemsize;
         return true;
+    }
+    // Item i of such a list.
+    static ByteReader item(const chunk& c, size_t itemsize, size_t i) {
+        return ByteReader(c.data + 4 + i * itemsize, itemsize);
     }
 
     bool sequencetrack(const chunk& seqt) {
@@ -301,22 +306,24 @@ struct segreader {
             if (is(c, "evtl")) {
                 if (!items_of(c, 17, size, count)) return false;
                 for (size_t i = 0; i < count; ++i) {
-                    const uint8_t* it = c.data + 4 + i * size;
-                    int32_t time = les32(it);
-                    int32_t duration = les32(it + 4);
-                    uint32_t pchannel = le32(it + 8);
-                    int16_t offset = int16_t(le16(it + 12));
-                    uint8_t status = it[14];
+                    ByteReader it = item(c, size, i);
+                    int32_t time = 0, duration = 0;
+                    uint32_t pchannel = 0;
+                    uint16_t offset = 0;
+                    uint8_t status = 0, d1 = 0, d2 = 0;
+                    if (!it.i32(time) || !it.i32(duration) || !it.u32(pchannel) || !it.u16(offset) ||
+                        !it.u8(status) || !it.u8(d1) || !it.u8(d2))
+                        return false;
                     if (pchannel >= uint32_t(channels)) continue;
-                    double at = double(time) + offset;
+                    double at = double(time) + int16_t(offset);
                     if (at < 0) continue;
                     rawitem r;
                     r.tick = at;
                     r.duration = duration;
                     r.e.channel = uint8_t(pchannel);
                     r.e.status = status & 0xF0;
-                    r.e.d1 = it[15] & 0x7F;
-                    r.e.d2 = it[16] & 0x7F;
+                    r.e.d1 = d1 & 0x7F;
+                    r.e.d2 = d2 & 0x7F;
                     r.e.order = order++;
                     if (r.e.status == 0x90) {
                         if (duration <= 0 || r.e.d2 == 0) continue;
@@ -331,26 +338,28 @@ struct segreader {
             } else if (is(c, "curl")) {
                 if (!items_of(c, 28, size, count)) return false;
                 for (size_t i = 0; i < count; ++i) {
-                    const uint8_t* it = c.data + 4 + i * size;
-                    int32_t start = les32(it);
-                    int32_t duration = les32(it + 4);
-                    int32_t reset = les32(it + 8);
-                    uint32_t pchannel = le32(it + 12);
-                    int16_t offset = int16_t(le16(it + 16));
+                    ByteReader it = item(c, size, i);
+                    int32_t start = 0, duration = 0, reset = 0;
+                    uint32_t pchannel = 0;
+                    uint16_t offset = 0, startvalue = 0, endvalue = 0, resetvalue = 0;
+                    uint8_t type = 0, shape = 0, cc = 0, flags = 0;
+                    if (!it.i32(start) || !it.i32(duration) || !it.i32(reset) || !it.u32(pchannel) ||
+                        !it.u16(offset) || !it.u16(startvalue) || !it.u16(endvalue) || !it.u16(resetvalue) ||
+                        !it.u8(type) || !it.u8(shape) || !it.u8(cc) || !it.u8(flags))
+                        return false;
                     if (pchannel >= uint32_t(channels)) continue;
-                    double at = double(start) + offset;
+                    double at = double(start) + int16_t(offset);
                     if (at < 0) continue;
                     rawcurve r;
                     r.tick = at;
                     r.duration = std::max(0, duration);
                     r.c.channel = uint8_t(pchannel);
-                    r.c.startvalue = int16_t(le16(it + 18));
-                    r.c.endvalue = int16_t(le16(it + 20));
-                    r.c.resetvalue = int16_t(le16(it + 22));
-                    r.c.type = it[24];
-                    r.c.shape = it[25];
-                    r.c.cc = it[26] & 0x7F;
-                    uint8_t flags = it[27];
+                    r.c.startvalue = int16_t(startvalue);
+                    r.c.endvalue = int16_t(endvalue);
+                    r.c.resetvalue = int16_t(resetvalue);
+                    r.c.type = type;
+                    r.c.shape = shape;
+                    r.c.cc = cc & 0x7F;
                     r.reset = (flags & 1) ? std::max(0, reset) : -1;
                     r.c.order = order++;
                     if (r.c.type < 3 || r.c.type > 6) continue;
@@ -365,11 +374,12 @@ struct segreader {
         size_t size = 0, count = 0;
         if (!items_of(c, 12, size, count)) return false;
         for (size_t i = 0; i < count; ++i) {
-            const uint8_t* it = c.data + 4 + i * size;
-            double bpm;
-            std::memcpy(&bpm, it + (size >= 16 ? 8 : 4), 8);
+            ByteReader it = item(c, size, i);
+            int32_t time = 0;
+            double bpm = 0;
+            if (!it.i32(time) || !it.seek(size >= 16 ? 8 : 4) || !it.f64(bpm)) return false;
             if (!(bpm > 0) || !std::isfinite(bpm)) return false;
-            tempos.push_back({std::max(0.0, double(les32(it))), std::clamp(bpm, 1.0, 1000.0)});
+            tempos.push_back({std::max(0.0, double(time)), std::clamp(bpm, 1.0, 1000.0)});
         }
         return true;
     }
@@ -378,8 +388,10 @@ struct segreader {
         size_t size = 0, count = 0;
         if (!items_of(c, 8, size, count)) return false;
         for (size_t i = 0; i < count; ++i) {
-            const uint8_t* it = c.data + 4 + i * size;
-            if (it[4] == 0 || it[5] == 0) return false;
+            // The beats a measure and the beat's note value.
+            ByteReader it = item(c, size, i);
+            uint8_t beats = 0, beat = 0;
+            if (!it.skip(4) || !it.u8(beats) || !it.u8(beat) || beats == 0 || beat == 0) return false;
         }
         return true;
     }
@@ -395,14 +407,16 @@ struct segreader {
             if (!is(c, "file")) continue;
             // The name is UTF-16; the system's paths are CP932.
             std::string cp;
-            for (size_t i = 0; i + 1 < c.size; i += 2) {
-                char32_t ch = le16(c.data + i);
+            ByteReader name(c.data, c.size);
+            for (uint16_t unit = 0; name.u16(unit);) {
+                char32_t ch = unit;
                 if (!ch) break;
-                if (ch >= 0xD800 && ch < 0xDC00 && i + 3 < c.size) {
-                    char32_t lo = le16(c.data + i + 2);
-                    if (lo >= 0xDC00 && lo < 0xE000) {
+                if (ch >= 0xD800 && ch < 0xDC00) {
+                    ByteReader ahead = name;
+                    uint16_t lo = 0;
+                    if (ahead.u16(lo) && lo >= 0xDC00 && lo < 0xE000) {
                         ch = 0x10000 + ((ch - 0xD800) << 10) + (lo - 0xDC00);
-                        i += 2;
+                        name = ahead;
                     }
                 }
                 std::string one = cp932encode(ch);
@@ -448,10 +462,13 @@ struct segreader {
                 }
                 if (!bins) continue;
                 if (bins->size < 40) return false;
-                const uint8_t* it = bins->data;
-                uint32_t patch = le32(it);
-                uint32_t pchannel = le32(it + 24);
-                uint32_t flags = le32(it + 28);
+                ByteReader it(bins->data, bins->size);
+                uint32_t patch = 0, pchannel = 0, flags = 0;
+                uint8_t pan = 0, volume = 0;
+                uint16_t transpose = 0;
+                if (!it.u32(patch) || !it.seek(24) || !it.u32(pchannel) || !it.u32(flags) || !it.u8(pan) ||
+                    !it.u8(volume) || !it.u16(transpose))
+                    return false;
                 if (pchannel >= uint32_t(channels)) continue;
                 bandinstrument ins;
                 ins.haspatch = (flags & 0x1) != 0;
@@ -462,11 +479,11 @@ struct segreader {
                 }
                 ins.drums = (patch & 0x80000000u) != 0;
                 ins.haspan = (flags & 0x20) != 0;
-                ins.pan = it[32] & 0x7F;
+                ins.pan = pan & 0x7F;
                 ins.hasvolume = (flags & 0x40) != 0;
-                ins.volume = it[33] & 0x7F;
+                ins.volume = volume & 0x7F;
                 ins.hastranspose = (flags & 0x80) != 0;
-                ins.transpose = std::clamp<int16_t>(int16_t(le16(it + 34)), -127, 127);
+                ins.transpose = std::clamp<int16_t>(int16_t(transpose), -127, 127);
                 ins.collection = coll;
                 s.instruments.push_back(ins);
                 rawitem r;
@@ -495,8 +512,10 @@ struct segreader {
                 if (depth + 2 > maxdepth || !readchunks(lbnd.data, lbnd.size, fields)) return false;
                 double tick = 0;
                 for (const chunk& f : fields) {
-                    if (is(f, "bdih") && f.size >= 4) tick = les32(f.data);
-                    else if (is(f, "bd2h") && f.size >= 8) tick = les32(f.data + 4);
+                    ByteReader h(f.data, f.size);
+                    int32_t at = 0;
+                    if (is(f, "bdih") && h.i32(at)) tick = at;
+                    else if (is(f, "bd2h") && h.skip(4) && h.i32(at)) tick = at;
                 }
                 tick = std::max(0.0, tick);
                 for (const chunk& f : fields)
@@ -539,17 +558,17 @@ musicresult readsegment(std::span<const uint8_t> bytes, const std::string& folde
     for (const chunk& c : parts)
         if (!c.islist && is(c, "segh")) header = &c;
     if (!header || header->size < 24) return musicresult::invalidfile;
-    const uint8_t* h = header->data;
-    uint32_t repeats = le32(h);
-    int32_t length = les32(h + 4);
-    int32_t playstart = les32(h + 8);
-    int32_t loopstart = les32(h + 12);
-    int32_t loopend = les32(h + 16);
+    ByteReader h(header->data, header->size);
+    uint32_t repeats = 0;
+    int32_t length = 0, playstart = 0, loopstart = 0, loopend = 0;
+    if (!h.u32(repeats) || !h.i32(length) || !h.i32(playstart) || !h.i32(loopstart) || !h.i32(loopend))
+        return musicresult::invalidfile;
     if (length < 0) return musicresult::invalidfile;
     double reflength = -1;
-    if (header->size >= 40 && (le32(h + 32) & 1)) {
+    uint32_t rtlo = 0, rthi = 0, flags = 0;
+    if (header->size >= 40 && h.skip(4) && h.u32(rtlo) && h.u32(rthi) && h.u32(flags) && (flags & 1)) {
         // The length in reference time (100 ns units).
-        int64_t rt = int64_t(uint64_t(le32(h + 24)) | uint64_t(le32(h + 28)) << 32);
+        int64_t rt = int64_t(uint64_t(rtlo) | uint64_t(rthi) << 32);
         if (rt < 0) return musicresult::invalidfile;
         reflength = double(rt) * audiorate / 1e7;
     }
