@@ -8,7 +8,7 @@
 // it.  Every size is checked against the bytes really there before anything
 // is made from it.
 #include <algorithm>
-#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "jz3/sound.h"
@@ -24,20 +24,56 @@ constexpr uint64_t maxframes = uint64_t(20) * 60 * plat::audiorate;
 // A chunk's four-character name.
 bool isid(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-// One source sample of channel c (0 or 1) of frame i of the data chunk, as a
-// 16-bit value.
-int32_t sample(const plat::ByteReader& data, const jz3WaveFormat& f, size_t i, int c) {
-    const size_t width = f.bitspersample / 8;
-    plat::ByteReader at = data.sub(i * f.blockalign + size_t(c) * width, width);
-    if (f.bitspersample == 8) {
-        uint8_t v = 128;
-        at.u8(v);
-        return (int32_t(v) - 128) * 256;
+// The data chunk's frames as 16-bit values of two channels (a mono frame
+// gives its one sample to both), read through the bounded reader a block at
+// a time as the conversion moves forward through them.
+class sourceframes {
+public:
+    sourceframes(const plat::ByteReader& data, const jz3WaveFormat& f, size_t count)
+        : data(data), f(f), count(count) {}
+
+    // Frame i's two channels; valid until the next call.
+    const int32_t* frame(size_t i) {
+        if (i < first || i - first >= filled) load(i);
+        return &values[(i - first) * 2];
     }
-    uint16_t v = 0;
-    at.u16(v);
-    return int16_t(v);
-}
+
+private:
+    static constexpr size_t blockframes = 1024;
+
+    // Frames from i on, as many as the block holds (out of line: frame()
+    // is the per-sample path).
+    [[gnu::noinline]] void load(size_t i) {
+        first = i;
+        filled = std::min(blockframes, count - i);
+        const size_t n = filled * f.channels;
+        plat::ByteReader in = data.sub(i * f.blockalign, filled * f.blockalign);
+        // The block lies inside the data chunk, so the reads succeed.
+        const size_t last = f.channels - 1u;
+        if (f.bitspersample == 8) {
+            in.bytes(bytes, n);
+            for (size_t k = 0; k < filled; ++k) {
+                values[k * 2] = (int32_t(bytes[k * f.channels]) - 128) * 256;
+                values[k * 2 + 1] = (int32_t(bytes[k * f.channels + last]) - 128) * 256;
+            }
+        } else {
+            in.u16s(words, n);
+            for (size_t k = 0; k < filled; ++k) {
+                values[k * 2] = int16_t(words[k * f.channels]);
+                values[k * 2 + 1] = int16_t(words[k * f.channels + last]);
+            }
+        }
+    }
+
+    plat::ByteReader data;
+    const jz3WaveFormat& f;
+    size_t count;
+    size_t first = 0, filled = 0;
+    // The block as stored (8-bit or 16-bit samples), then as frames.
+    uint8_t bytes[blockframes * 2] = {};
+    uint16_t words[blockframes * 2] = {};
+    int32_t values[blockframes * 2] = {};
+};
 
 }  // namespace
 
@@ -98,16 +134,19 @@ int jz3readwave(std::span<const uint8_t> file, jz3WaveFormat& format, std::vecto
     const uint64_t out = (count * plat::audiorate + rate - 1) / rate;
     if (out > maxframes) return 0;
     frames.resize(size_t(out) * 2);
+    sourceframes source(data, f, size_t(count));
     if (rate == uint64_t(plat::audiorate)) {
-        // The mix rate: every frame as it is, widened.
-        if (f.channels == 2 && f.bitspersample == 16 && std::endian::native == std::endian::little) {
-            std::memcpy(frames.data(), data, size_t(count) * 4);
+        // The mix rate: every frame as it is, widened; 16-bit stereo is
+        // already the mix format and is read whole.
+        if (f.channels == 2 && f.bitspersample == 16) {
+            // int16_t and uint16_t share their representation.
+            data.sub(0, size_t(count) * 4).u16s(reinterpret_cast<uint16_t*>(frames.data()), size_t(count) * 2);
             return 1;
         }
         for (size_t j = 0; j < size_t(count); ++j) {
-            int32_t l = sample(data, f, j, 0);
-            frames[j * 2] = int16_t(l);
-            frames[j * 2 + 1] = int16_t(f.channels == 2 ? sample(data, f, j, 1) : l);
+            const int32_t* p = source.frame(j);
+            frames[j * 2] = int16_t(p[0]);
+            frames[j * 2 + 1] = int16_t(p[1]);
         }
         return 1;
     }
@@ -116,12 +155,19 @@ int jz3readwave(std::span<const uint8_t> file, jz3WaveFormat& format, std::vecto
     int64_t frac = 0;
     for (uint64_t j = 0; j < out; ++j) {
         const size_t i1 = std::min<size_t>(i + 1, size_t(count) - 1);
+        const int32_t* p = source.frame(i);
+        const int32_t s0s[2] = {p[0], p[1]};
+        int32_t s1s[2] = {0, 0};
+        if (frac) {
+            p = source.frame(i1);
+            s1s[0] = p[0];
+            s1s[1] = p[1];
+        }
         for (int c = 0; c < 2; ++c) {
-            const int src = f.channels == 2 ? c : 0;
-            const int32_t s0 = sample(data, f, i, src);
+            const int32_t s0 = s0s[c];
             int32_t v = s0;
             if (frac) {
-                const int32_t s1 = sample(data, f, i1, src);
+                const int32_t s1 = s1s[c];
                 // Linear interpolation, truncated toward zero.
                 v = s0 + int32_t(int64_t(s1 - s0) * frac / plat::audiorate);
             }

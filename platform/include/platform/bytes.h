@@ -6,6 +6,7 @@
 // their fields by offset (headers, directories) move with seek or open a
 // window of their own with sub.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,17 @@ public:
         uint8_t b[4];
         if (!bytes(b, 4)) return false;
         v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+        return true;
+    }
+    // n 16-bit fields in a row (sample data): all of them or none.
+    bool u16s(uint16_t* out, size_t n) {
+        if (!good || left() / 2 < n) return fail();
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n) std::memcpy(out, p, 2 * n);
+        } else {
+            for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint16_t>(p[2 * k] | (p[2 * k + 1] << 8));
+        }
+        p += 2 * n;
         return true;
     }
     bool i32(int32_t& v) {
