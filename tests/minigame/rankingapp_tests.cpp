@@ -45,7 +45,6 @@ protected:
     }
 };
 
-#ifdef TQ_HS_PLUGIN
 // The sample game as the build makes it: a run of its mini-game ends with
 // the ranking upload of the run's score.
 class RankingSample : public AppTest {
@@ -71,7 +70,6 @@ protected:
         return running() != nullptr;
     }
 };
-#endif
 
 }  // namespace
 
@@ -114,7 +112,6 @@ TEST_F(RankingApp, WithoutASettingTheScriptGoesOnAndNothingIsSent) {
     EXPECT_TRUE(boxes().empty());
 }
 
-#ifdef TQ_HS_PLUGIN
 TEST_F(RankingSample, ARunOfTheSampleGamesMiniGameEndsWithTheUploadOfItsScore) {
     gamefiles::puttext(root, "ranking.ini", "[ranking]\nurl=" + server.url(cgipath) + "\n");
     server.push(stub::reply::ok("0"));
@@ -150,4 +147,3 @@ TEST_F(RankingSample, ARunOfTheSampleGamesMiniGameEndsWithTheUploadOfItsScore) {
     ASSERT_EQ(d[0].messageboxes.size(), 1u);
     EXPECT_EQ(d[0].messageboxes[0].text, "残念ながらランクインしてなかったみたい。\nまた挑戦してね！");
 }
-#endif

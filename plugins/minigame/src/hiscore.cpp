@@ -11,6 +11,7 @@
 #include "jz3/sprite.h"
 #include "minigame/datapath.h"
 #include "minigame/game.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -21,9 +22,6 @@ constexpr char scoretag[7] = {'C', 'D', 'S', 'C', 'O', 'R', 'E'};
 constexpr const char* scorefile = "score.dat";
 constexpr const char* caption = "ころころDASH";
 
-int32_t get32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 void put32(uint8_t* p, int32_t v) {
     const uint32_t u = uint32_t(v);
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(u >> (8 * i));
@@ -59,14 +57,15 @@ std::array<uint8_t, scorefilesize> encodehiscores(const HiScoreTable& table) {
 
 int decodehiscores(std::span<const uint8_t> bytes, HiScoreTable& table) {
     if (!hastag(bytes) || bytes.size() < scorefilesize) return 0;
-    const uint8_t* p = bytes.data() + sizeof scoretag;
+    plat::ByteReader in(bytes);
+    in.skip(sizeof scoretag);
     for (HiScoreRecord& r : table.records) {
-        r.score = get32(p);
+        in.i32(r.score);
         for (int g = 0; g < 3; ++g) {
-            const int32_t v = get32(p + 4 + 4 * g);
+            int32_t v = noglyph;
+            in.i32(v);
             r.glyphs[g] = v >= noglyph && v < glyphkinds ? v : noglyph;
         }
-        p += 16;
     }
     return 1;
 }
