@@ -25,13 +25,7 @@ int pop(Object* target) {
     Process* p = currentprocess;
     if (!target || !p || !p->stuck || !*p->stuck) return 1;
     StackNode** cell = p->stuck;
-    // The top and the node below it, in one walk.
-    StackNode* below = nullptr;
-    StackNode* node = *cell;
-    while (node->next) {
-        below = node;
-        node = static_cast<StackNode*>(node->next);
-    }
+    const auto [below, node] = stacktop(*cell);
     Object* source = node->object;
     int32_t kind = node->kind;
 

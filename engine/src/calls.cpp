@@ -47,21 +47,15 @@ namespace {
 void dropcount(Process* p) {
     StackNode** cell = p->stuck;
     if (!cell || !*cell) return;
-    StackNode* below = nullptr;
-    StackNode* top = *cell;
-    while (top->next) {
-        below = top;
-        top = static_cast<StackNode*>(top->next);
-    }
-    if (!top->object || !sametypename(top->object->typename_, "Number")) {
+    const StackTop top = stacktop(*cell);
+    if (!top.node->object || !sametypename(top.node->object->typename_, "Number")) {
         Number count;
         pop(&count);
         return;
     }
-    if (below) below->next = nullptr;
-    else *cell = nullptr;
-    if (top->kind != stackvariable) delete top->object;
-    delete top;
+    unlinktop(cell, top);
+    if (top.node->kind != stackvariable) delete top.node->object;
+    delete top.node;
 }
 
 // A script-function call: the call is entered, then the function runs.

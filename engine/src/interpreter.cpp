@@ -591,21 +591,15 @@ public:
         if (currentprocess != p) return false;
         StackNode** cell = p->stuck;
         if (!cell || !*cell) return false;
-        StackNode* below = nullptr;
-        StackNode* node = *cell;
-        while (node->next) {
-            below = node;
-            node = static_cast<StackNode*>(node->next);
-        }
-        Object* source = node->object;
+        const StackTop top = stacktop(*cell);
+        Object* source = top.node->object;
         if (!number.is(source)) return false;
         Object* r = resolved(source);
         if (!number.is(r)) return false;
         target->value = static_cast<Number*>(r)->value;
-        if (below) below->next = nullptr;
-        else *cell = nullptr;
-        if (node->kind != stackvariable) delete source;
-        delete node;
+        unlinktop(cell, top);
+        if (top.node->kind != stackvariable) delete source;
+        delete top.node;
         return true;
     }
 

@@ -193,18 +193,27 @@ void Process::appendcall(CallFrame* call) {
     callstamp = liststamp;
 }
 
+namespace {
+// Unlinks last, the last node of the list at head, and returns the node that
+// is now last (null when the list is now empty).
+template <class Node>
+Node* unlinklast(Node*& head, Node* last) {
+    if (head == last) {
+        head = nullptr;
+        return nullptr;
+    }
+    Node* before = head;
+    while (before->next != last) before = static_cast<Node*>(before->next);
+    before->next = nullptr;
+    return before;
+}
+}  // namespace
+
 void Process::dropcall() {
     CallFrame* c = currentcall();
     if (!c) return;
     const int32_t n = callcount;
-    CallFrame* before = nullptr;
-    if (callstack != c) {
-        before = callstack;
-        while (before->next != c) before = static_cast<CallFrame*>(before->next);
-        before->next = nullptr;
-    } else {
-        callstack = nullptr;
-    }
+    CallFrame* before = unlinklast(callstack, c);
     const uint64_t stamp = liststamp;
     delete c;
     keepframes(stamp);
@@ -239,14 +248,7 @@ void Process::popframe() {
         }
     }
     unbindinto(this, f);
-    VariableFrame* before = nullptr;
-    if (frames != f) {
-        before = frames;
-        while (before->next != f) before = static_cast<VariableFrame*>(before->next);
-        before->next = nullptr;
-    } else {
-        frames = nullptr;
-    }
+    VariableFrame* before = unlinklast(frames, f);
     const uint64_t stamp = liststamp;
     delete f;
     keepcalls(stamp);

@@ -46,6 +46,28 @@ public:
     static void operator delete(void* p, size_t size);
 };
 
+// The top of a non-empty stack (its last node) and the node below it, null
+// when the top is the only node: one walk serves the look and the unlink.
+struct StackTop {
+    StackNode* below;
+    StackNode* node;
+};
+inline StackTop stacktop(StackNode* head) {
+    StackNode* below = nullptr;
+    while (head->next) {
+        below = head;
+        head = static_cast<StackNode*>(head->next);
+    }
+    return {below, head};
+}
+
+// Unlinks the top found by stacktop from the stack in cell; its node and
+// object are the caller's to delete.
+inline void unlinktop(StackNode** cell, StackTop top) {
+    if (top.below) top.below->next = nullptr;
+    else *cell = nullptr;
+}
+
 // This deliverable's copy of the engine works on the Process and the stack
 // cell that setprocess and setstuck handed it (the program's own copy gets
 // them from the Process constructor).  Each copy keeps its own.
