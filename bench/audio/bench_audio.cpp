@@ -4,15 +4,21 @@
 // - FluidSynth rendering a busy tick (many notes held), alone and through
 //   a performance playing a busy segment (sequencer, synth and mix);
 // - creating a segment player and loading its General MIDI SoundFont;
+// - six players made and loaded in one tick, and their resident memory,
+//   against the same with one copy of the font per player;
 // - loading a wave file against a plain read of the same file.
 // Items are ticks (or loads): ns per item is the cost of one.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +206,181 @@ void BM_SecondPlayerWithSoundFont(benchmark::State& state) {
 }
 BENCHMARK(BM_SecondPlayerWithSoundFont)->Unit(benchmark::kMillisecond);
 
+// A system path (backslashes) of a host path.
+std::string systempath(std::string p) {
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+// The way a player was set up when each had its own copy of the SoundFont:
+// a synth of its own settings, the font loaded into it, a stream voice.
+// Kept as the reference the shared players are measured against.
+struct owncopyplayer : plat::streamsource {
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_synth_t* synth = nullptr;
+    plat::voice* v = nullptr;
+    owncopyplayer() {
+        fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
+        fluid_settings_setint(settings, "synth.midi-channels", 64);
+        fluid_settings_setnum(settings, "synth.gain", 0.4);
+        fluid_settings_setint(settings, "synth.cpu-cores", 1);
+        fluid_settings_setint(settings, "synth.chorus.active", 0);
+        fluid_settings_setint(settings, "synth.reverb.active", 1);
+        synth = new_fluid_synth(settings);
+        v = plat::voice::createstream(this, 4096);
+    }
+    ~owncopyplayer() override {
+        delete v;
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+    }
+    void load(const std::string& sys) {
+        plat::musicsegment* seg = nullptr;
+        std::string host = sys;
+        size_t cut = host.rfind('\\');
+        plat::loadmusicsegment(host.substr(0, cut), host.substr(cut + 1), &seg);
+        int id = fluid_synth_sfload(synth, plat::gmsoundfont().c_str(), 0);
+        for (int ch = 0; ch < 64; ++ch) fluid_synth_program_select(synth, ch, id, ch % 16 == 9 ? 128 : 0, 0);
+        plat::releasemusicsegment(seg);
+    }
+    plat::streamchunk produce(int16_t*, size_t) override { return {0, true, -1}; }
+    int rewind() override { return 1; }
+};
+
+double nowms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+// Players of one kind: the library's, or the reference.
+struct playerset {
+    bool owncopy = false;
+    std::vector<std::unique_ptr<jz3DMusic>> players;
+    std::vector<std::unique_ptr<owncopyplayer>> copies;
+    explicit playerset(bool copy) : owncopy(copy) {}
+    // Makes one more player and loads the segment at sys into it.
+    void add(const std::string& sys) {
+        if (owncopy) {
+            copies.push_back(std::make_unique<owncopyplayer>());
+            copies.back()->load(sys);
+        } else {
+            players.push_back(std::make_unique<jz3DMusic>());
+            players.back()->load(sys.c_str());
+        }
+    }
+};
+
+// Six music players made and loaded in one tick, as a scene that starts its
+// music makes them, while a player made earlier holds its music.  Arg 0:
+// the library's players; arg 1: the reference of one font copy per player.
+// ns per item is the loop thread's cost of one player.
+void BM_SixPlayersInOneTick(benchmark::State& state) {
+    plat::init(plat::backend::headless);
+    plat::resetaudio();
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    const bool owncopy = state.range(0) == 1;
+    std::string path = tempfile("six.sgt", busysegment());
+    const std::string sys = systempath(path);
+    auto first = std::make_unique<jz3DMusic>();
+    first->load(sys.c_str());
+    double ms = 0;
+    for (auto _ : state) {
+        const double start = nowms();
+        playerset six(owncopy);
+        for (int i = 0; i < 6; ++i) six.add(sys);
+        ms += nowms() - start;
+        state.PauseTiming();
+        six = playerset(owncopy);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 6);
+    state.counters["ms_per_player"] = ms / double(state.iterations() * 6);
+    state.SetLabel(owncopy ? "one font copy per player" : "library players");
+    first.reset();
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SixPlayersInOneTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+long residentkb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Bytes of 16-bit sample data in a SoundFont: the size of its "smpl" chunk.
+double fontsamplebytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    for (size_t at = 12; at + 12 <= b.size();) {
+        uint32_t size = u32(at + 4);
+        if (std::memcmp(&b[at], "LIST", 4) == 0 && std::memcmp(&b[at + 8], "sdta", 4) == 0) {
+            for (size_t in = at + 12; in + 8 <= at + 8 + size && in + 8 <= b.size();) {
+                uint32_t n = u32(in + 4);
+                if (std::memcmp(&b[in], "smpl", 4) == 0) return n;
+                in += 8 + n + (n & 1);
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+// The measuring process of BM_SixPlayersResident: makes and loads six
+// players of the kind asked for ("0" or "1", then the segment's path) and
+// prints its resident memory after the first and after the sixth, in KB.
+int residentchild(const std::string& how) {
+    const bool owncopy = how.compare(0, 1, "1") == 0;
+    const std::string sys = how.size() > 2 ? how.substr(2) : "";
+    plat::init(plat::backend::headless);
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    playerset six(owncopy);
+    long one = 0;
+    for (int i = 0; i < 6; ++i) {
+        six.add(sys);
+        if (i == 0) one = residentkb();
+    }
+    std::printf("%ld %ld\n", one, residentkb());
+    return 0;
+}
+
+constexpr const char* residentvariable = "TQ_BENCH_RESIDENT";
+
+// Resident memory of one loaded player and of six, measured in a fresh
+// process of this program each run, so that no earlier load is in its heap.
+// Arg as above.  The counters are in MB; extra is six players' memory above
+// one player's, against the size of the font's sample data.
+void BM_SixPlayersResident(benchmark::State& state) {
+    const bool owncopy = state.range(0) == 1;
+    std::string path = tempfile("resident.sgt", busysegment());
+    const std::string how = std::string(owncopy ? "1 " : "0 ") + systempath(path);
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) state.SkipWithError("no /proc/self/exe");
+    const std::string command = std::string("exec '") + self + "'";
+    long one = 0, six = 0;
+    for (auto _ : state) {
+        ::setenv(residentvariable, how.c_str(), 1);
+        std::FILE* p = ::popen(command.c_str(), "r");
+        ::unsetenv(residentvariable);
+        if (!p) break;
+        if (std::fscanf(p, "%ld %ld", &one, &six) != 2) one = six = 0;
+        ::pclose(p);
+    }
+    state.counters["one_MB"] = double(one) / 1024;
+    state.counters["six_MB"] = double(six) / 1024;
+    state.counters["extra_MB"] = double(six - one) / 1024;
+    state.counters["font_samples_MB"] = fontsamplebytes(plat::gmsoundfont()) / 1048576;
+    state.SetLabel(owncopy ? "one font copy per player" : "library players");
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SixPlayersResident)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_PlayerWithoutSoundFont(benchmark::State& state) {
     plat::init(plat::backend::headless);
     for (auto _ : state) delete plat::performance::create();
@@ -245,4 +426,11 @@ BENCHMARK(BM_PlainRead)->Args({44100, 2})->Args({22050, 1})->Unit(benchmark::kMi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* how = std::getenv(residentvariable)) return residentchild(how);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
