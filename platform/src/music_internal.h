@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -105,6 +106,18 @@ musicresult readmusic(std::span<const uint8_t> bytes, const std::string& folder,
 // The form type of a RIFF file ("RMID", "DMSG", ...), or empty.
 std::string riffform(std::span<const uint8_t> bytes);
 
+// The General MIDI SoundFont shared by every synth of the process
+// (gmfont.cpp).  acquiregmfont gives it, loading it the first time, and
+// counts one more synth holding it; none when no font can be loaded.  A
+// synth adds it as the first font of its stack, removes it before it is
+// deleted, then calls releasegmfont.
+fluid_sfont_t* acquiregmfont();
+void releasegmfont();
+// Held around every call into a synth that holds the shared font: the font
+// keeps use counts of its own that every such synth changes.  Taken inside a
+// voice's source lock, never around acquiregmfont or releasegmfont.
+std::mutex& synthlock();
+
 // A synth and a player of one sequence at a time, rendering into a stream
 // voice.  All of it runs under the voice's source lock.
 class synthplayer : public streamsource {
@@ -152,6 +165,7 @@ private:
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     int gmfont = -1;
+    fluid_sfont_t* sharedgm = nullptr;  // the shared font, when the synth holds it
     std::vector<std::pair<std::string, int>> fonts;  // collections loaded
     std::shared_ptr<const sequence> cued;
     std::shared_ptr<const sequence> seq;  // playing

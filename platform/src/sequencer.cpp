@@ -78,8 +78,17 @@ void synthplayer::close() {
     cued.reset();
     offs.clear();
     curves.clear();
-    if (synth) delete_fluid_synth(synth);
+    fluid_sfont_t* shared = sharedgm;
+    {
+        std::lock_guard<std::mutex> g(synthlock());
+        // The shared font leaves the stack first: deleting the synth would
+        // free what it holds.
+        if (synth && shared) fluid_synth_remove_sfont(synth, shared);
+        if (synth) delete_fluid_synth(synth);
+    }
     synth = nullptr;
+    sharedgm = nullptr;
+    if (shared) releasegmfont();
     if (settings) delete_fluid_settings(settings);
     settings = nullptr;
     gmfont = -1;
@@ -89,18 +98,31 @@ void synthplayer::close() {
 int synthplayer::loadinstruments(const sequence& s) {
     if (!synth) return 0;
     onethread();
-    if (gmfont < 0) {
-        std::string gm = gmsoundfont();
-        if (!gm.empty()) gmfont = fluid_synth_sfload(synth, gm.c_str(), 0);
+    fluid_sfont_t* shared = gmfont < 0 ? acquiregmfont() : nullptr;
+    bool unused = false;
+    {
+        std::lock_guard<std::mutex> g(synthlock());
+        if (shared) {
+            // Only as the first font of the stack: the font carries the id
+            // its synths know it by, 1 in every one.  A synth that took
+            // collections before any General MIDI font was found loads a
+            // copy of its own.
+            if (fluid_synth_sfcount(synth) == 0) gmfont = fluid_synth_add_sfont(synth, shared);
+            unused = gmfont < 0;
+            if (unused) gmfont = fluid_synth_sfload(synth, gmsoundfont().c_str(), 0);
+            else sharedgm = shared;
+        }
+        for (const std::string& path : s.collections) {
+            bool loaded = false;
+            for (auto& f : fonts) loaded = loaded || f.first == path;
+            if (loaded) continue;
+            int id = fluid_synth_sfload(synth, path.c_str(), 0);
+            // A collection the synth cannot read plays from the General MIDI
+            // set.
+            fonts.emplace_back(path, id);
+        }
     }
-    for (const std::string& path : s.collections) {
-        bool loaded = false;
-        for (auto& f : fonts) loaded = loaded || f.first == path;
-        if (loaded) continue;
-        int id = fluid_synth_sfload(synth, path.c_str(), 0);
-        // A collection the synth cannot read plays from the General MIDI set.
-        fonts.emplace_back(path, id);
-    }
+    if (unused) releasegmfont();
     return gmfont >= 0 ? 1 : 0;
 }
 
@@ -127,6 +149,7 @@ void synthplayer::resetsynth() {
 
 int synthplayer::rewind() {
     onethread();
+    std::lock_guard<std::mutex> g(synthlock());
     offs.clear();
     curves.clear();
     outpos = 0;
@@ -342,6 +365,7 @@ void synthplayer::catchup(size_t done, streamchunk& r) {
 
 streamchunk synthplayer::produce(int16_t* out, size_t frames) {
     onethread();
+    std::lock_guard<std::mutex> g(synthlock());
     streamchunk r;
     if (silent || !synth) {
         r.ended = true;

@@ -12,6 +12,8 @@
 //   otherwise the General MIDI SoundFont plays.
 // Both feed our sequencer, which drives one FluidSynth synth per
 // performance, rendered into a stream voice of the mixer (platform/audio.h).
+// The General MIDI SoundFont is loaded once per process and every synth
+// plays from that copy.
 // A segment is playing from its start until its sequence time ends (its
 // length, with its repeats of the loop), not until the synth's release
 // tails die away.
@@ -111,6 +113,10 @@ private:
 // The General MIDI SoundFont the synth falls back to (found through the
 // standard system path); empty when none is installed.
 PLAT_API std::string gmsoundfont();
+// The copies of that font in memory: 1 from the first time a synth needs it
+// until the process ends (every synth of the process plays from that one
+// copy), else 0.
+PLAT_API int gmsoundfontcopies();
 
 // A Standard MIDI File (or RMID) as a stream source with a private synth:
 // sound effects that are MIDI files play this way.  The sniff: 1 when bytes
