@@ -244,6 +244,12 @@ struct owncopyplayer : plat::streamsource {
         for (int ch = 0; ch < 64; ++ch) fluid_synth_program_select(synth, ch, id, ch % 16 == 9 ? 128 : 0, 0);
         plat::releasemusicsegment(seg);
     }
+    // What a play did to the synth: a reset and every channel's instrument.
+    void play() {
+        fluid_synth_system_reset(synth);
+        for (int ch = 0; ch < 64; ++ch) fluid_synth_program_select(synth, ch, 1, ch % 16 == 9 ? 128 : 0, 0);
+        v->play();
+    }
     plat::streamchunk produce(int16_t*, size_t) override { return {0, true, -1}; }
     int rewind() override { return 1; }
 };
@@ -254,33 +260,42 @@ double nowms() {
     return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
-// Players of one kind: the library's, or the reference.
+// Players of one kind: the library's, or the reference; played or only
+// loaded.
 struct playerset {
     bool owncopy = false;
+    bool play = false;
     std::vector<std::unique_ptr<jz3DMusic>> players;
     std::vector<std::unique_ptr<owncopyplayer>> copies;
-    explicit playerset(bool copy) : owncopy(copy) {}
+    playerset(bool copy, bool played) : owncopy(copy), play(played) {}
     // Makes one more player and loads the segment at sys into it.
     void add(const std::string& sys) {
         if (owncopy) {
             copies.push_back(std::make_unique<owncopyplayer>());
             copies.back()->load(sys);
+            if (play) copies.back()->play();
         } else {
             players.push_back(std::make_unique<jz3DMusic>());
             players.back()->load(sys.c_str());
+            if (play) players.back()->play(0);
         }
+    }
+    std::string label() const {
+        return std::string(owncopy ? "one font copy per player" : "library players") + (play ? ", played" : ", loaded");
     }
 };
 
 // Six music players made and loaded in one tick, as a scene that starts its
-// music makes them, while a player made earlier holds its music.  Arg 0:
-// the library's players; arg 1: the reference of one font copy per player.
-// ns per item is the loop thread's cost of one player.
+// music makes them, while a player made earlier holds its music.  First
+// arg 0: the library's players; 1: the reference of one font copy per
+// player.  Second arg 1: each is also played.  ms_per_player is the loop
+// thread's cost of one player.
 void BM_SixPlayersInOneTick(benchmark::State& state) {
     plat::init(plat::backend::headless);
     plat::resetaudio();
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     const bool owncopy = state.range(0) == 1;
+    const bool play = state.range(1) == 1;
     std::string path = tempfile("six.sgt", busysegment());
     const std::string sys = systempath(path);
     auto first = std::make_unique<jz3DMusic>();
@@ -288,20 +303,26 @@ void BM_SixPlayersInOneTick(benchmark::State& state) {
     double ms = 0;
     for (auto _ : state) {
         const double start = nowms();
-        playerset six(owncopy);
+        playerset six(owncopy, play);
         for (int i = 0; i < 6; ++i) six.add(sys);
         ms += nowms() - start;
         state.PauseTiming();
-        six = playerset(owncopy);
+        state.SetLabel(six.label());
+        six = playerset(owncopy, play);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 6);
     state.counters["ms_per_player"] = ms / double(state.iterations() * 6);
-    state.SetLabel(owncopy ? "one font copy per player" : "library players");
     first.reset();
     std::remove(path.c_str());
 }
-BENCHMARK(BM_SixPlayersInOneTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SixPlayersInOneTick)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 long residentkb() {
     std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -332,18 +353,23 @@ double fontsamplebytes(const std::string& path) {
     return 0;
 }
 
-// The measuring process of BM_SixPlayersResident: makes and loads six
-// players of the kind asked for ("0" or "1", then the segment's path) and
-// prints its resident memory after the first and after the sixth, in KB.
+// The measuring process of BM_SixPlayersResident: makes six players of the
+// kind asked for ("<owncopy> <play> <segment path>"), and prints its
+// resident memory after the first and after the sixth, in KB.  Played
+// players have sounded for a tenth of a second by then.
 int residentchild(const std::string& how) {
     const bool owncopy = how.compare(0, 1, "1") == 0;
-    const std::string sys = how.size() > 2 ? how.substr(2) : "";
+    const bool play = how.compare(2, 1, "1") == 0;
+    const std::string sys = how.size() > 4 ? how.substr(4) : "";
     plat::init(plat::backend::headless);
+    plat::resetaudio();
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    playerset six(owncopy);
+    playerset six(owncopy, play);
     long one = 0;
     for (int i = 0; i < 6; ++i) {
         six.add(sys);
+        plat::advanceclock(100);
+        plat::pullaudio();
         if (i == 0) one = residentkb();
     }
     std::printf("%ld %ld\n", one, residentkb());
@@ -354,12 +380,12 @@ constexpr const char* residentvariable = "TQ_BENCH_RESIDENT";
 
 // Resident memory of one loaded player and of six, measured in a fresh
 // process of this program each run, so that no earlier load is in its heap.
-// Arg as above.  The counters are in MB; extra is six players' memory above
-// one player's, against the size of the font's sample data.
+// Args as above.  The counters are in MB; extra is six players' memory
+// above one player's, against the size of the font's sample data.
 void BM_SixPlayersResident(benchmark::State& state) {
-    const bool owncopy = state.range(0) == 1;
+    const playerset kind(state.range(0) == 1, state.range(1) == 1);
     std::string path = tempfile("resident.sgt", busysegment());
-    const std::string how = std::string(owncopy ? "1 " : "0 ") + systempath(path);
+    const std::string how = std::string(kind.owncopy ? "1 " : "0 ") + (kind.play ? "1 " : "0 ") + systempath(path);
     char self[4096] = {};
     if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) state.SkipWithError("no /proc/self/exe");
     const std::string command = std::string("exec '") + self + "'";
@@ -376,10 +402,16 @@ void BM_SixPlayersResident(benchmark::State& state) {
     state.counters["six_MB"] = double(six) / 1024;
     state.counters["extra_MB"] = double(six - one) / 1024;
     state.counters["font_samples_MB"] = fontsamplebytes(plat::gmsoundfont()) / 1048576;
-    state.SetLabel(owncopy ? "one font copy per player" : "library players");
+    state.SetLabel(kind.label());
     std::remove(path.c_str());
 }
-BENCHMARK(BM_SixPlayersResident)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixPlayersResident)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlayerWithoutSoundFont(benchmark::State& state) {
     plat::init(plat::backend::headless);

@@ -103,7 +103,7 @@ performance::performance(impl* p) : p_(p) {}
 
 performance* performance::create() {
     auto* p = new impl;
-    if (p->player.ok()) p->v = voice::createstream(&p->player, musicahead);
+    p->v = voice::createstream(&p->player, musicahead);
     return new performance(p);
 }
 
@@ -194,13 +194,15 @@ midisource* openmidisource(std::span<const uint8_t> bytes) {
     if (!ismidifile(bytes)) return nullptr;
     auto* m = new midisource;
     m->seq = std::make_shared<music::sequence>();
-    if (!m->player.ok() || music::readmusic(bytes, "", *m->seq, false) != musicresult::ok ||
-        !m->player.loadinstruments(*m->seq)) {
+    if (music::readmusic(bytes, "", *m->seq, false) != musicresult::ok || !m->player.loadinstruments(*m->seq)) {
         delete m;
         return nullptr;
     }
     m->player.cue(m->seq);
-    m->player.rewind();
+    if (m->player.rewind() != 1) {
+        delete m;
+        return nullptr;
+    }
     return m;
 }
 

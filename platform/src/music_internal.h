@@ -119,14 +119,17 @@ void releasegmfont();
 std::mutex& synthlock();
 
 // A synth and a player of one sequence at a time, rendering into a stream
-// voice.  All of it runs under the voice's source lock.
+// voice.  All of it runs under the voice's source lock.  The synth itself
+// (about 3 MB with its voices) is made when it is first needed: for the
+// first play, or for a sequence's own instrument collections; a player that
+// is only loaded holds the sequence and its share of the General MIDI font.
 class synthplayer : public streamsource {
 public:
     synthplayer();
     ~synthplayer() override;
-    bool ok() const { return synth != nullptr; }
 
-    // Loads the General MIDI SoundFont and the sequence's collections.
+    // Takes the General MIDI SoundFont and loads the sequence's
+    // collections; 1 when the General MIDI font is there.
     int loadinstruments(const sequence& s);
     // The sequence the next rewind starts (none: the next rewind only
     // silences).
@@ -157,6 +160,7 @@ private:
     void updatecurves();
     void runpending();
     void endsequence();
+    bool makesynth();
     void resetsynth();
     void startpiece(int which);
     double nexttime() const;
@@ -165,7 +169,8 @@ private:
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     int gmfont = -1;
-    fluid_sfont_t* sharedgm = nullptr;  // the shared font, when the synth holds it
+    fluid_sfont_t* sharedgm = nullptr;  // the shared font, when taken
+    bool endatonce = false;  // a sequence was cued but no synth could be made
     std::vector<std::pair<std::string, int>> fonts;  // collections loaded
     std::shared_ptr<const sequence> cued;
     std::shared_ptr<const sequence> seq;  // playing

@@ -54,8 +54,14 @@ void onethread() {
 synthplayer::synthplayer() {
     onethread();
     quietlog();
+}
+
+synthplayer::~synthplayer() { close(); }
+
+bool synthplayer::makesynth() {
+    if (synth) return true;
     settings = new_fluid_settings();
-    if (!settings) return;
+    if (!settings) return false;
     fluid_settings_setnum(settings, "synth.sample-rate", double(audiorate));
     fluid_settings_setint(settings, "synth.midi-channels", channels);
     fluid_settings_setnum(settings, "synth.gain", 0.4);
@@ -65,11 +71,21 @@ synthplayer::synthplayer() {
     fluid_settings_setint(settings, "synth.reverb.active", 1);
     fluid_settings_setint(settings, "synth.verbose", 0);
     synth = new_fluid_synth(settings);
-    if (!synth) return;
+    if (!synth) {
+        delete_fluid_settings(settings);
+        settings = nullptr;
+        return false;
+    }
+    // Without fonts yet, so nothing shared is touched.
     resetsynth();
+    if (sharedgm) {
+        // The first font of every stack, so the font carries the same id,
+        // 1, in every synth that holds it.
+        std::lock_guard<std::mutex> g(synthlock());
+        gmfont = fluid_synth_add_sfont(synth, sharedgm);
+    }
+    return true;
 }
-
-synthplayer::~synthplayer() { close(); }
 
 void synthplayer::close() {
     active = false;
@@ -78,17 +94,16 @@ void synthplayer::close() {
     cued.reset();
     offs.clear();
     curves.clear();
-    fluid_sfont_t* shared = sharedgm;
-    {
+    if (synth) {
         std::lock_guard<std::mutex> g(synthlock());
         // The shared font leaves the stack first: deleting the synth would
         // free what it holds.
-        if (synth && shared) fluid_synth_remove_sfont(synth, shared);
-        if (synth) delete_fluid_synth(synth);
+        if (sharedgm) fluid_synth_remove_sfont(synth, sharedgm);
+        delete_fluid_synth(synth);
     }
     synth = nullptr;
+    if (sharedgm) releasegmfont();
     sharedgm = nullptr;
-    if (shared) releasegmfont();
     if (settings) delete_fluid_settings(settings);
     settings = nullptr;
     gmfont = -1;
@@ -96,22 +111,23 @@ void synthplayer::close() {
 }
 
 int synthplayer::loadinstruments(const sequence& s) {
-    if (!synth) return 0;
     onethread();
-    fluid_sfont_t* shared = gmfont < 0 ? acquiregmfont() : nullptr;
-    bool unused = false;
-    {
-        std::lock_guard<std::mutex> g(synthlock());
-        if (shared) {
-            // Only as the first font of the stack: the font carries the id
-            // its synths know it by, 1 in every one.  A synth that took
-            // collections before any General MIDI font was found loads a
-            // copy of its own.
-            if (fluid_synth_sfcount(synth) == 0) gmfont = fluid_synth_add_sfont(synth, shared);
-            unused = gmfont < 0;
-            if (unused) gmfont = fluid_synth_sfload(synth, gmsoundfont().c_str(), 0);
-            else sharedgm = shared;
+    if (!sharedgm && gmfont < 0) {
+        fluid_sfont_t* shared = acquiregmfont();
+        if (shared && synth) {
+            // The synth took collections before any General MIDI font was
+            // found: the shared font cannot be first in its stack any more,
+            // so it loads a copy of its own.
+            releasegmfont();
+            std::lock_guard<std::mutex> g(synthlock());
+            gmfont = fluid_synth_sfload(synth, gmsoundfont().c_str(), 0);
+        } else {
+            sharedgm = shared;
         }
+    }
+    if (!s.collections.empty()) {
+        if (!makesynth()) return 0;
+        std::lock_guard<std::mutex> g(synthlock());
         for (const std::string& path : s.collections) {
             bool loaded = false;
             for (auto& f : fonts) loaded = loaded || f.first == path;
@@ -122,8 +138,7 @@ int synthplayer::loadinstruments(const sequence& s) {
             fonts.emplace_back(path, id);
         }
     }
-    if (unused) releasegmfont();
-    return gmfont >= 0 ? 1 : 0;
+    return sharedgm || gmfont >= 0 ? 1 : 0;
 }
 
 int synthplayer::sfontfor(int collection) {
@@ -149,7 +164,10 @@ void synthplayer::resetsynth() {
 
 int synthplayer::rewind() {
     onethread();
+    // The synth is made for the first play.
+    if (cued) makesynth();
     std::lock_guard<std::mutex> g(synthlock());
+    endatonce = cued && !synth;
     offs.clear();
     curves.clear();
     outpos = 0;
@@ -369,6 +387,9 @@ streamchunk synthplayer::produce(int16_t* out, size_t frames) {
     streamchunk r;
     if (silent || !synth) {
         r.ended = true;
+        // A sequence without a synth to play it ends where it starts.
+        if (endatonce) r.mark = 0;
+        endatonce = false;
         return r;
     }
     size_t done = 0;

@@ -2,6 +2,10 @@
 // real synth, timed by the test clock.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
 #include "soundtest.h"
 
 namespace {
@@ -420,6 +424,120 @@ TEST_F(MusicPathTest, InstrumentCollectionsAreTakenOnlyFromTheSegmentsFolder) {
     m.play(1);
     advance(300);
     EXPECT_GT(peak(capture()), 500);
+}
+
+// What a player of the segment at p sounds like in its first 600 ms, alone.
+std::vector<int16_t> alone(const std::string& p) {
+    jz3DMusic m;
+    m.load(p.c_str());
+    plat::clearcapturedaudio();
+    m.play(1);
+    plat::advanceclock(300);
+    plat::pullaudio();
+    plat::advanceclock(300);
+    plat::pullaudio();
+    return plat::capturedaudio();
+}
+
+TEST_F(MusicTest, PlayersAtOnceSoundAsEachAloneAndOneGoingLeavesTheOther) {
+    put("a.sgt", tqsnd::writesgt(onenote(4, 120, 60)));
+    put("b.sgt", tqsnd::writesgt(onenote(4, 120, 67)));
+    const std::vector<int16_t> a = alone(path("a.sgt")), b = alone(path("b.sgt"));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), framesfor(600) * 2);
+    ASSERT_GT(peak(a), 1000);
+    ASSERT_GT(peak(b), 1000);
+    ASSERT_NE(a, b);
+
+    // The mixer sums the two players' samples.
+    auto x = std::make_unique<jz3DMusic>();
+    auto y = std::make_unique<jz3DMusic>();
+    x->load(path("a.sgt").c_str());
+    y->load(path("b.sgt").c_str());
+    plat::clearcapturedaudio();
+    x->play(1);
+    y->play(1);
+    advance(300);
+    std::vector<int16_t> both = capture();
+    ASSERT_EQ(both.size(), framesfor(300) * 2);
+    for (size_t i = 0; i < both.size(); ++i) ASSERT_EQ(both[i], a[i] + b[i]) << i;
+
+    // The first destroyed while both sound: the second goes on exactly as
+    // it does alone.
+    x.reset();
+    plat::clearcapturedaudio();
+    advance(300);
+    std::vector<int16_t> rest = capture();
+    ASSERT_EQ(rest.size(), framesfor(300) * 2);
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(), b.begin() + std::ptrdiff_t(framesfor(300) * 2)));
+}
+
+TEST_F(MusicTest, EveryPlayerPlaysFromOneCopyOfTheFontKeptForTheNextOnes) {
+    put("a.sgt", tqsnd::writesgt(onenote(4)));
+    tqsnd::smfsource s;
+    s.tracks.push_back({{tqsnd::noteon(0, 0, 64, 110), tqsnd::noteoff(96, 0, 64)}, true});
+    const std::string jingle = system(put("jingle.mid", tqsnd::writesmf(s)));
+    std::vector<int16_t> first;
+    {
+        jz3DMusic a, b;
+        a.load(path("a.sgt").c_str());
+        b.load(path("a.sgt").c_str());
+        jz3SoundBuffer sound;  // a MIDI file as a sound has a synth of its own
+        ASSERT_EQ(sound.load(jingle.c_str(), 0), 1);
+        EXPECT_EQ(plat::gmsoundfontcopies(), 1);
+        a.play(0);
+        b.play(0);
+        sound.play(1);
+        advance(200);
+        EXPECT_EQ(plat::gmsoundfontcopies(), 1);
+        // A player made while others hold the font (silent now).
+        a.stop();
+        b.stop();
+        sound.stop();
+        first = alone(path("a.sgt"));
+    }
+    // No player is left; the font stays, and a player made now sounds
+    // exactly as one made while the font was held.
+    EXPECT_EQ(plat::gmsoundfontcopies(), 1);
+    EXPECT_EQ(alone(path("a.sgt")), first);
+}
+
+// Exit handlers that run after the font's own: they are registered before
+// the font is first used in the process.
+void exitiffontleft() {
+    if (plat::gmsoundfontcopies() != 0) std::_Exit(3);
+}
+void exitwithfontkept() { std::_Exit(plat::gmsoundfontcopies() == 1 ? 0 : 3); }
+
+TEST_F(MusicTest, TheFontGoesAtTheEndOfTheProcessWhenNoPlayerHoldsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    put("a.sgt", tqsnd::writesgt(onenote(2)));
+    const std::string p = path("a.sgt");
+    // Every player gone: the font is freed (and, with the leak checker, the
+    // process ends without a leak).
+    EXPECT_EXIT(
+        {
+            std::atexit(exitiffontleft);
+            {
+                jz3DMusic m;
+                m.load(p.c_str());
+                m.play(1);
+                advance(300);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // A player still there at the end: the font stays for it.
+    EXPECT_EXIT(
+        {
+            std::atexit(exitwithfontkept);
+            auto* m = new jz3DMusic;
+            m->load(p.c_str());
+            m->play(1);
+            advance(300);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MusicTest, AMidiFileAsASoundPlaysThroughItsOwnSynth) {

@@ -3,7 +3,9 @@
 // turn up sample for sample.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/init.h"
 #include "soundtest.h"
@@ -24,15 +26,27 @@ std::vector<int16_t> readraw(const std::string& path) {
     return out;
 }
 
-TEST(SdlAudio, TheMixReachesTheDevice) {
-    char tmpl[] = "/tmp/sound_sdlXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
-    std::string raw = dir + "/out.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    plat::init(plat::backend::sdl);
+// The SDL layer with its disk driver writing into a scratch folder's file.
+class SdlAudio : public ::testing::Test {
+protected:
+    std::string dir, raw;
+    void SetUp() override {
+        char tmpl[] = "/tmp/sound_sdlXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        raw = dir + "/out.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        plat::init(plat::backend::sdl);
+    }
+    void TearDown() override {
+        plat::init(plat::backend::headless);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
 
+TEST_F(SdlAudio, TheMixReachesTheDevice) {
     // Two sounds of distinct ramps: a wave mixed from memory and the same
     // kind of file decoded by the feeder thread.
     tqsnd::wavsource a, b;
@@ -69,9 +83,41 @@ TEST(SdlAudio, TheMixReachesTheDevice) {
         EXPECT_TRUE(waitfor(wb));
         EXPECT_EQ(y.isplayng(), 1);  // a decoded file runs until it is stopped
     }
-    plat::init(plat::backend::headless);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+}
+
+// Music players made, played and destroyed on this thread while the
+// feeder thread renders the others: they share one SoundFont, whose use
+// counts must come out right (the sanitizer build's leak check at the end of
+// the process sees a font that could not be freed).
+TEST_F(SdlAudio, MusicPlayersComeAndGoWhileTheFeederRenders) {
+    tqsnd::sgtsource chords;
+    chords.length = 768 * 8;
+    chords.tempos.push_back({0, 240});
+    for (int beat = 0; beat < 8; ++beat)
+        for (uint32_t ch = 0; ch < 4; ++ch)
+            chords.items.push_back({beat * 768, 700, ch, 0, 0x90, uint8_t(48 + ch * 5 + beat), 90});
+    std::string seg = dir + "/chords.sgt";
+    std::ofstream(seg, std::ios::binary).write(reinterpret_cast<const char*>(tqsnd::writesgt(chords).data()), std::streamsize(tqsnd::writesgt(chords).size()));
+    std::string sys = seg;
+    for (char& c : sys)
+        if (c == '/') c = '\\';
+    {
+        jz3Sound device;
+        ASSERT_EQ(device.create(nullptr), 1);
+        std::vector<std::unique_ptr<jz3DMusic>> players;
+        for (int round = 0; round < 24; ++round) {
+            players.push_back(std::make_unique<jz3DMusic>());
+            players.back()->load(sys.c_str());
+            players.back()->play(0);
+            SDL_Delay(15);
+            if (round % 3 == 2) players.front()->stop();
+            if (players.size() > 3) players.erase(players.begin());
+        }
+        players.clear();
+        EXPECT_EQ(plat::gmsoundfontcopies(), 1);
+    }
+    std::vector<int16_t> out = readraw(raw);
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 500);
 }
 
 }  // namespace

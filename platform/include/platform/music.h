@@ -74,7 +74,9 @@ enum class perfparam {
 inline constexpr int32_t mastervolume_min = -20000;
 inline constexpr int32_t mastervolume_max = 2000;
 
-// One player: its own synth, sequencer and stream voice.  A segment it
+// One player: its own synth, sequencer and stream voice.  The synth is made
+// for the first play (or for a segment's own instrument collections), so a
+// player that is only loaded costs little time and memory.  A segment it
 // plays holds its own reference, so a caller may release the segment while
 // it sounds; the performance lets go of it when it ends, is stopped or is
 // replaced.
@@ -88,7 +90,8 @@ public:
     // 1 when taken; 0 for an unknown size or parameter.
     int setglobalparam(perfparam which, const void* data, uint32_t size);
     // Loads the instruments segment s needs into this performance's synth
-    // (its instrument collection, or the General MIDI SoundFont).  1 on
+    // (its instrument collections, and the share of the General MIDI
+    // SoundFont, which the first download of the process loads).  1 on
     // success.
     int download(musicsegment* s);
     int unload(musicsegment* s);
