@@ -3,9 +3,11 @@
 //   summing the same buffers;
 // - FluidSynth rendering a busy tick (many notes held), alone and through
 //   a performance playing a busy segment (sequencer, synth and mix);
-// - creating a segment player and loading its General MIDI SoundFont;
-// - six players made and loaded in one tick, and their resident memory,
-//   against the same with one copy of the font per player;
+// - creating a segment player and loading its instruments (the process's
+//   first player loads the General MIDI SoundFont, which every later one
+//   shares), and the load of the font itself;
+// - six players made and loaded (and played) in one tick, and their
+//   resident memory, against the same with one copy of the font per player;
 // - loading a wave file against a plain read of the same file.
 // Items are ticks (or loads): ns per item is the cost of one.
 #include <SDL.h>
@@ -412,6 +414,21 @@ BENCHMARK(BM_SixPlayersResident)
     ->Args({1, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// What the first player of a process pays on top: the font loaded into a
+// synth.
+void BM_SoundFontLoad(benchmark::State& state) {
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_settings_t* settings = new_fluid_settings();
+    for (auto _ : state) {
+        fluid_synth_t* synth = new_fluid_synth(settings);
+        benchmark::DoNotOptimize(fluid_synth_sfload(synth, plat::gmsoundfont().c_str(), 0));
+        delete_fluid_synth(synth);
+    }
+    delete_fluid_settings(settings);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SoundFontLoad)->Unit(benchmark::kMillisecond);
 
 void BM_PlayerWithoutSoundFont(benchmark::State& state) {
     plat::init(plat::backend::headless);
