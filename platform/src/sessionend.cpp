@@ -29,6 +29,7 @@ namespace {
 
 displaylosthook losthook = nullptr;
 void* lostcontext = nullptr;
+pid_t watcher = 0;  // the process that watches; a child forked from it only ends
 volatile sig_atomic_t lost = 0;
 volatile sig_atomic_t hangup = 0;
 bool hangupwatched = false;
@@ -76,6 +77,7 @@ namespace detail {
 void watchsession() {
     // Installed after SDL's video start, so that nothing SDL sets up
     // replaces it.
+    watcher = getpid();
     if (isdriver("x11")) XSetIOErrorHandler(onxioerror);
     // A hang-up that the parent chose to ignore (nohup) stays ignored.
     struct sigaction old {};
@@ -98,8 +100,10 @@ bool displaybroken() { return isdriver("wayland") && waylandbroken(); }
 
 void enddisplaylost() {
     // A second loss while the hook runs (the box of a failed save, say) ends
-    // the process there.
-    if (lost) _exit(displaylostexit);
+    // the process there; so does one in a child process that a library
+    // forked to talk to the display (message boxes): the program itself
+    // meets the loss on its own connection.
+    if (lost || getpid() != watcher) _exit(displaylostexit);
     lost = 1;
     std::fprintf(stderr, "%s: the connection to the display was lost; the program ends\n",
                  program_invocation_short_name);
