@@ -141,12 +141,19 @@ protected:
     // reached its busy part.
     bool startprogram(int display) {
         std::vector<std::string> env;
+        std::string asan = "ASAN_OPTIONS=";
         for (const std::string& e : environment()) {
             std::string key = e.substr(0, e.find('='));
-            if (key != "DISPLAY" && key != "WAYLAND_DISPLAY" && key != "SDL_VIDEODRIVER" &&
-                key != "SDL_AUDIODRIVER" && key != "TAVIK_HEADLESS")
+            if (key == "ASAN_OPTIONS")
+                asan = e + ":";
+            else if (key != "DISPLAY" && key != "WAYLAND_DISPLAY" && key != "SDL_VIDEODRIVER" &&
+                     key != "SDL_AUDIODRIVER" && key != "TAVIK_HEADLESS")
                 env.push_back(e);
         }
+        // Under the sanitizers: the libraries of a desktop session (the GL
+        // driver, D-Bus) keep allocations until the process ends; the
+        // program's own leaks are checked headless, where none of them load.
+        env.push_back(asan + "detect_leaks=0");
         env.push_back("DISPLAY=:" + std::to_string(display));
         env.push_back("SDL_VIDEODRIVER=x11");
         env.push_back("SDL_AUDIODRIVER=dummy");
