@@ -807,10 +807,21 @@ void postkey(dialog* d, int vk) {
     postmessage(d->owner, WM_KEYUP, wparam(vk), lparam(0xC0000001u));
 }
 
+// The modifier keys a key action holds (headless), let go of at the next
+// action and when the dialog ends.
+int heldmods = 0;
+void holdmods(int mods) {
+    if (issdl() || mods == heldmods) return;
+    injectkey(DIK_LSHIFT, (mods & mod_shift) != 0);
+    injectkey(DIK_LCONTROL, (mods & mod_control) != 0);
+    heldmods = mods;
+}
+
 // Applies the next queued action; false when there is none to apply now.
 bool nextaction(dialog* d) {
     auto& q = actions();
     if (q.empty()) return false;
+    if (q.front().kind != dialogactionkind::wait) holdmods(q.front().kind == dialogactionkind::key ? q.front().mods : 0);
     dialogaction a = q.front();
     if (a.kind == dialogactionkind::wait) {
         if (d->idle) return true;  // held until the work under way is done
@@ -828,7 +839,12 @@ bool nextaction(dialog* d) {
         }
         break;
     case dialogactionkind::click:
-        if (control* c = item(d, a.id)) {
+        if (a.id == SC_CLOSE) {
+            const rect& r = d->layout.closebox;
+            point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            mousepress(d, p);
+            mouserelease(d, p);
+        } else if (control* c = item(d, a.id)) {
             point p{(c->r.left + c->r.right) / 2, (c->r.top + c->r.bottom) / 2};
             mousepress(d, p);
             mouserelease(d, p);
@@ -837,6 +853,14 @@ bool nextaction(dialog* d) {
     case dialogactionkind::key: postkey(d, a.id); break;
     case dialogactionkind::escape: postkey(d, VK_ESCAPE); break;
     case dialogactionkind::type: injectcommittext(d->owner, a.text); break;
+    case dialogactionkind::mouse:
+        if (!issdl()) {
+            point p{a.x, a.y};
+            clienttoscreen(d->owner, &p);
+            injectcursorpos(p.x, p.y);
+            injectmousebutton(VK_LBUTTON, a.id != 0);
+        }
+        break;
     case dialogactionkind::wait: break;
     }
     return true;
@@ -952,6 +976,7 @@ intptr_t rundialog(dialogspec& spec, hwnd owner, dlgproc proc, lparam param, con
         }
     }
 
+    holdmods(0);
     recordstate(d.get());
     d->rec.result = d->result;
     std::vector<messageboxrecord> boxes = messageboxes();

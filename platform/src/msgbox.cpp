@@ -81,18 +81,14 @@ int messagebox(std::string_view text, std::string_view caption, unsigned type) {
         std::lock_guard<std::mutex> g(lock);
         record.push_back({std::string(text), std::string(caption), type});
         drawn = inwindow;
-        if (!drawn) {
-            if (answers.empty()) {
-                answer = defaultanswer(type);
-            } else {
-                answer = answers.front();
-                answers.pop_front();
-            }
-        }
     }
     std::string line = cp932toutf8(caption) + ": " + cp932toutf8(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
-    if (drawn && !detail::windowmessagebox(text, caption, type, &answer)) answer = defaultanswer(type);
+    if (drawn && detail::windowmessagebox(text, caption, type, &answer)) return answer;
+    std::lock_guard<std::mutex> g(lock);
+    if (answers.empty()) return defaultanswer(type);
+    answer = answers.front();
+    answers.pop_front();
     return answer;
 }
 

@@ -152,18 +152,27 @@ PLAT_API int setdialogstatus(hwnd dlg, std::string_view text);
 PLAT_API int setdialogwaitcursor(hwnd dlg, int on);
 PLAT_API int setdialogidle(hwnd dlg, int on);
 
-// Headless actions, used in queue order, one per pass of a dialog's modal
-// loop.  settext replaces a control's text (CP932) as if typed; click
-// presses a button or focuses an edit; key presses a virtual key (with the
-// character it gives, for Tab, Enter, Escape and Backspace); type hands
-// UTF-8 text to the input method, committed into the focused control;
+// Actions, used in queue order, one per pass of a dialog's (or a drawn
+// message box's) modal loop; headless they are the only input, with SDL
+// they are taken while any are queued.  settext replaces a control's text
+// (CP932) as if typed; click presses a button or focuses an edit (SC_CLOSE:
+// the close box); key presses a virtual key (with the character it gives,
+// for Tab, Enter, Escape and Backspace, and for a letter with Ctrl), with
+// the modifier keys of mods held until the next action (headless); type
+// hands UTF-8 text to the input method, committed into the focused control;
 // escape is key(VK_ESCAPE); wait holds the queue until the dialog asks for
-// no more idle calls (a request under way has ended).
-enum class dialogactionkind { settext, click, key, type, escape, wait };
+// no more idle calls (a request under way has ended); mouse puts the cursor
+// at (x, y) of the owner's client area with the left button down (id 1) or
+// up (id 0), as the player's mouse does between two passes (headless).
+enum class dialogactionkind { settext, click, key, type, escape, wait, mouse };
+inline constexpr int mod_shift = 1;
+inline constexpr int mod_control = 2;
 struct dialogaction {
     dialogactionkind kind = dialogactionkind::escape;
     int id = 0;  // control id, or the virtual key for key
-    std::string text;
+    std::string text = {};
+    int mods = 0;  // key: mod_shift, mod_control
+    int x = 0, y = 0;  // mouse
 };
 PLAT_API void queuedialogaction(const dialogaction& a);
 PLAT_API size_t queueddialogactions();
