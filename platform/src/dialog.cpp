@@ -114,6 +114,7 @@ struct dialog {
     bool box = false;
     int escapeanswer = 0;
     int closeanswer = 0;
+    bool endedbykey = false;  // ended by a key press, whose character and release are still queued
 };
 
 std::vector<dialog*>& running() {
@@ -784,8 +785,12 @@ void route(dialog* d, const msg& m) {
         return;
     }
     if (ours(d, m.window) && keyboardmessage(m.message)) {
-        if (m.message == WM_KEYDOWN) keydown(d, int(m.wParam), m.lParam);
-        else if (m.message == WM_CHAR) character(d, unsigned(m.wParam));
+        if (m.message == WM_KEYDOWN) {
+            keydown(d, int(m.wParam), m.lParam);
+            if (d->ended) d->endedbykey = true;
+        } else if (m.message == WM_CHAR) {
+            character(d, unsigned(m.wParam));
+        }
         return;
     }
     if (m.window == d->owner && m.message == WM_CLOSE) {
@@ -878,6 +883,16 @@ control makecontrol(dialog* d, const detail::dialogitemspec& it) {
     if (c.w && (it.style & WS_DISABLED)) setwindowlongptr(c.w, GWL_STYLE, getwindowlongptr(c.w, GWL_STYLE) | WS_DISABLED);
     collapse(c, it.text.size());
     return c;
+}
+
+// The character and the release of the key that ended a dialog belong to
+// it: they are taken from the front of the queue rather than reaching the
+// program (Enter's carriage return in an edit of the game).
+void forgetendkey(hwnd owner) {
+    msg m;
+    while (peekmessage(&m, nullptr, 0, 0, PM_NOREMOVE) && m.window == owner &&
+           (m.message == WM_CHAR || m.message == WM_KEYUP || m.message == WM_SYSCHAR))
+        peekmessage(&m, nullptr, 0, 0, PM_REMOVE);
 }
 
 // Key presses the dialog took must not reach the program's next keyboard
@@ -991,6 +1006,7 @@ intptr_t rundialog(dialogspec& spec, hwnd owner, dlgproc proc, lparam param, con
     immdestroycontext(d->ime);
     if (d->oldime && iswindow(owner)) immassociatecontext(owner, d->oldime);
     if (iswindow(d->dlg)) destroywindow(d->dlg);
+    if (d->endedbykey) forgetendkey(owner);
     forgetkeypresses(owner);
     // What lies under the panel is shown again: the dialog below at its next
     // pass, the game's frame at its next present even when it did not change.
@@ -1009,7 +1025,8 @@ bool closing(hwnd owner) {
 
 bool boxowner(hwnd* owner, dialogbackdrop* backdrop) {
     const registration& r = registered();
-    if (!r.owner || !iswindow(r.owner) || std::this_thread::get_id() != r.thread) return false;
+    // A minimised window shows nothing: SDL's own box is seen instead.
+    if (!r.owner || !iswindow(r.owner) || isiconic(r.owner) || std::this_thread::get_id() != r.thread) return false;
     if (!r.backdrop.device || !*r.backdrop.device || !r.backdrop.frame || !*r.backdrop.frame) return false;
     *owner = r.owner;
     *backdrop = r.backdrop;

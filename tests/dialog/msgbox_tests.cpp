@@ -144,6 +144,10 @@ TEST_F(MessageBoxTest, KeysMouseAndEscapeAnswerAsEachTypeDoes) {
         for (const dialogaction& a : r.actions) queuedialogaction(a);
         EXPECT_EQ(messagebox(text, caption, r.type), r.answer);
         EXPECT_EQ(queueddialogactions(), 0u);
+        // The character and release of the key that answered stay with the
+        // box: the game's edits never get Enter's carriage return.
+        msg m;
+        EXPECT_FALSE(peekmessage(&m, owner, 0, 0, PM_REMOVE)) << m.message;
     }
 }
 
