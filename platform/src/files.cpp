@@ -366,17 +366,26 @@ bool insideruntimetree(const std::string& real) {
     return real.size() > tree.size() && real.compare(0, tree.size(), tree) == 0 && real[tree.size()] == '/';
 }
 
-int opennamedhost(const std::string& host) {
+int opennamedhost(const std::string& host, std::string* realpath) {
     char* resolved = ::realpath(host.c_str(), nullptr);
     if (!resolved) return -1;
     std::string real = resolved;
     std::free(resolved);
+    if (realpath) *realpath = real;
     if (!insideruntimetree(real)) {
         errno = EACCES;
         return -1;
     }
     // The real path has no links left; one made there since is not followed.
     return openregular(real, 'r', false, O_NOFOLLOW);
+}
+
+std::string namedrealpath(std::string_view path) {
+    std::string real;
+    int fd = opennamedhost(hostpath(path), &real);
+    if (fd < 0) return {};
+    ::close(fd);
+    return real;
 }
 
 file* opennamed(std::string_view path, bool text) {
