@@ -63,9 +63,11 @@ std::vector<uint8_t> readbytes(const std::filesystem::path& p) {
 
 TEST(MovieGuard, TheGuardSeesAWritePastABlock) {
     int before = damaged;
-    auto* block = static_cast<unsigned char*>(::operator new(6));
-    volatile size_t past = 6;
-    block[past] = 0;
+    void* block = ::operator new(6);
+    // Through a pointer the compiler cannot follow, as the converting
+    // library's writes are.
+    unsigned char* volatile bytes = static_cast<unsigned char*>(block);
+    bytes[6] = 0;
     ::operator delete(block);
     EXPECT_EQ(damaged - before, 1);
 }
