@@ -9,6 +9,7 @@
 
 #include "platform/init.h"
 #include "soundtest.h"
+#include "scratch.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ class SdlAudio : public ::testing::Test {
 protected:
     std::string dir, raw;
     void SetUp() override {
-        char tmpl[] = "/tmp/sound_sdlXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = testsupport::makescratch("sound_sdl");
+        ASSERT_FALSE(dir.empty());
         raw = dir + "/out.raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
