@@ -62,3 +62,6 @@ std::string apppath(const char* name);
 // The same, for a name that goes into a buffer of `size` bytes with its
 // terminator: false when the name or the joined path does not fit.
 bool fitapppath(const std::string& name, std::string& path, size_t size);
+// A font file as a script names it: the empty name stays empty (the default
+// font), any other is joined to the app folder.
+std::string fontpath(const std::string& name);
