@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/init.h"
+#include "platform/sessionend.h"
 #include "platform/strings.h"
 
 namespace plat {
@@ -67,7 +68,8 @@ int showsdl(std::string_view text, std::string_view caption, unsigned type) {
 }  // namespace
 
 int messagebox(std::string_view text, std::string_view caption, unsigned type) {
-    if (current() == backend::sdl) return showsdl(text, caption, type);
+    if (current() == backend::sdl && !displaylost()) return showsdl(text, caption, type);
+    // With the display lost the text goes to stderr, as headless.
     int answer;
     {
         std::lock_guard<std::mutex> g(lock);
