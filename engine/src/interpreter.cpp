@@ -16,7 +16,9 @@
 // frame they were found through is the same frame.  The checks after an
 // instruction (stop flags, waits, a changed call) follow only instructions
 // that may run code outside the interpreter.  The watch over runs that never
-// wait and the test budget count instructions with one decrement each.
+// wait and the test budget count instructions with one decrement each; the
+// watch also counts the calls of plug-in functions and methods (watchcall),
+// which may take far longer than instructions.
 //
 // A script call within the running module and the return to a caller in it
 // go on in the same run.  Other calls run nested: the call opcodes enter the
@@ -943,7 +945,7 @@ lcallfunction: {
     allow.outside();
     auto* n = p->functions ? static_cast<UsedFunctionNode*>(p->functions->nth(t->byte)) : nullptr;
     if (!n || !n->function || !n->function->handler) TQ_LEAVE(0);
-    if (!n->function->handler()) TQ_LEAVE(0);
+    if (!n->function->handler() || !watchcall(p)) TQ_LEAVE(0);
     goto switched;
 }
 lcallmethod: {
@@ -952,7 +954,7 @@ lcallmethod: {
     if (!v) TQ_LEAVE(0);
     const uint8_t flags = t->aflags;
     Object* r = v->resolve();
-    if (!r->callmethod(t->byte) || !run.persist(r, v, flags)) TQ_LEAVE(0);
+    if (!r->callmethod(t->byte) || !run.persist(r, v, flags) || !watchcall(p)) TQ_LEAVE(0);
     goto switched;
 }
 lcall: {

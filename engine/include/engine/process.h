@@ -421,6 +421,14 @@ public:
     // drives a run, and the platform clock's time when that run began.
     int32_t watching = 0;
     uint32_t watchbegan = 0;
+    // The pace of the run's calls out of the interpreter, shared by every
+    // copy of the engine (a plug-in's copy runs nested modules): calls left
+    // until the clock is read, calls between two reads, and the clock at the
+    // last read and at the last look.
+    int32_t watchcalls = 1;
+    int32_t watchstride = 1;
+    uint32_t watchread = 0;
+    uint32_t watchlooked = 0;
 
     // ---- What the interpreter keeps between instructions ----
 
