@@ -52,6 +52,22 @@ namespace interp {
 int64_t* instructionbudget = nullptr;
 }
 
+const char* const textcalltoodeep = "スクリプトの呼び出しが深すぎます。";
+
+namespace {
+
+// A call past maxcalldepth: the app ends with a word of why, once however
+// many runs the failure then unwinds, as a run the watch stops ends it.
+[[gnu::noinline, gnu::cold]] int calltoodeep(Process* p) {
+    if (!p->exitflag) {
+        plat::messagebox(textcalltoodeep, "ソラン言語");
+        p->exit();
+    }
+    return 0;
+}
+
+}  // namespace
+
 namespace {
 
 using namespace interp;
@@ -748,7 +764,7 @@ int ModuleRecord::run() {
 
     CallFrame* current = p->currentcall();
     if (!current || current->module != this) return 1;
-    if (p->calldepth >= maxcalldepth) return 0;
+    if (p->calldepth >= maxcalldepth) return calltoodeep(p);
     return execute(this, p);
 }
 
@@ -960,7 +976,7 @@ lcallmethod: {
 lcall: {
     allow.outside();
     // Script calls nest as deep as maxcalldepth at most.
-    if (p->callsonstack() >= maxcalldepth) TQ_LEAVE(0);
+    if (p->callsonstack() >= maxcalldepth) TQ_LEAVE(calltoodeep(p));
     const uint32_t target = t->target;
     // A call into this module goes on in this run, as the run that
     // Process::call would start hands it back; a call into another module

@@ -213,6 +213,9 @@ const std::vector<FailCase>& failcases() {
         {"main fails before it waits",
          [](AppFiles& f) { f.main = modulesource("invokef mark, 1\ninvokef fail\ninvokef hold\nend\n"); }, false, {}},
         {"no base plug-in", [](AppFiles&) {}, true, {"zbpBase.Dllが見つかりません。"}},
+        {"endless recursion before main waits",
+         [](AppFiles& f) { f.main = modulesource("invoke deep\ninvokef hold\nend\ndeep: invoke deep\nend\n"); },
+         false, {textcalltoodeep}},
     };
     return cases;
 }
@@ -243,7 +246,7 @@ TEST_P(StartFailureTest, KeepsTheMenuWithItsTitleAndOnlyThatStepsMessage) {
     EXPECT_EQ(menu(), m);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartFailureTest, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Cases, StartFailureTest, ::testing::Range(0, int(failcases().size())));
 
 TEST_F(StartTest, FailedCommandLineStartBringsTheLogoBackThenTheMenu) {
     AppFiles f;

@@ -146,6 +146,28 @@ TEST_F(WatchdogTest, CloseDuringSlowCallsIsAnsweredWithinASecond) {
     EXPECT_TRUE(messagetexts().empty());
 }
 
+// A script call that calls itself without end, after main's first wait:
+// the app ends with the message and the menu comes back; nothing after the
+// call runs.
+TEST_F(WatchdogTest, EndlessRecursionEndsTheAppWithAMessage) {
+    startspinner(header + "invokef mark, 1\ninvokef yield\ninvoke deep\ninvokef mark, 2\ninvokef hold\nend\n"
+                          "deep: invoke deep\nend\n");
+    tick();
+    ASSERT_NE(running(), nullptr);
+    EXPECT_TRUE(messagetexts().empty());
+    // The tick after the start still ends at the yield; the one after it
+    // recurses.
+    tick(2);
+    EXPECT_FALSE(spun());
+    ASSERT_EQ(messagetexts(), std::vector<std::string>{textcalltoodeep});
+    EXPECT_EQ(plat::messageboxes().back().caption, tavikname);
+    tick(3);
+    EXPECT_NE(menu(), nullptr);
+    EXPECT_EQ(trace(), (std::vector<float>{100, 1}));
+    EXPECT_EQ(messagetexts().size(), 1u);
+    EXPECT_FALSE(quit);
+}
+
 // The same for a run of a later tick: the app that started ends, and the
 // menu comes at once.
 TEST_F(WatchdogTest, LaterRunsAreWatchedToo) {

@@ -37,7 +37,11 @@ constexpr uint16_t notfound = 65535;
 // Nested script runs (calls, returns that resume the caller, event handlers)
 // each take C++ stack; a run that would nest deeper than this fails instead
 // of overflowing the stack.  Process::calldepth counts the runs in progress.
+// Script calls (Process::callsonstack) nest as deep at most.  A call that
+// would go deeper is a script that calls itself without end: the app ends
+// (back to the menu) after textcalltoodeep.
 constexpr int32_t maxcalldepth = 2000;
+extern const char* const textcalltoodeep;  // "スクリプトの呼び出しが深すぎます。"
 
 // A loaded module.  name and buffer are allocated with new[] and freed by the
 // destructor with delete[].
