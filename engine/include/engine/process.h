@@ -43,6 +43,12 @@ constexpr uint16_t notfound = 65535;
 constexpr int32_t maxcalldepth = 2000;
 extern const char* const textcalltoodeep;  // "スクリプトの呼び出しが深すぎます。"
 
+// A file of the app folder that the app cannot start without (obj.lst,
+// general.dat) and that is there but could not be read: the player is told
+// which, once, in a message box and on stderr; the file is left as it is.
+extern const char* const textunreadable;  // "%sを読み込めませんでした。" (path)
+void showunreadable(const char* path);
+
 // A loaded module.  name and buffer are allocated with new[] and freed by the
 // destructor with delete[].
 class ModuleRecord : public jz3ListNode {
@@ -386,8 +392,9 @@ public:
     // restore; the host calls it before the globals go away.
     int flushgeneral();
     // Reads "<basedir>general.dat" back into the globals (frame 0).  1 when
-    // the file is missing or matched; 0 when its count, a type or a record
-    // does not match.
+    // the file is missing or matched; 0 when it cannot be read or its count,
+    // a type or a record does not match (after showunreadable: main does not
+    // start).  A restore reads the file without it (readgeneralfile).
     int readgeneral();
     // 1 when object is one of general's globals and a module other than
     // general is loaded last (so a change to it is to be persisted).
