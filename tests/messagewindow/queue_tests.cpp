@@ -123,6 +123,18 @@ TEST_F(TxwTest, QueueTable) {
     }
 }
 
+TEST_F(TxwTest, AnEmptyTextAtHalfAByteATickKeepsTheWindowBusyForOneTick) {
+    // The first tick's target, 0.5, reaches nothing; the second reaches the
+    // end of the empty text.
+    ASSERT_TRUE(startapp(windowmodule("decl Number", 400, 100, 0, 0, true, "invokem mod:0, 15, \"\"\n")));
+    tick();
+    EXPECT_EQ(window(0)->busy, 1);
+    EXPECT_EQ(text(0)->isfinished(), 0);
+    tick();
+    EXPECT_EQ(window(0)->busy, 0);
+    EXPECT_EQ(text(0)->isfinished(), 1);
+}
+
 TEST_F(TxwTest, AColourQueuedBetweenTwoPiecesColoursTheSecond) {
     ASSERT_TRUE(startapp(windowapp(R"(
         invokem mod:0, 15, "\x81\xa1"
