@@ -69,8 +69,19 @@ void MessageWindow::deletecommands() {
 
 DisplayCommand* MessageWindow::append(uint32_t kind, bool queue) {
     auto* c = new DisplayCommand(kind, this);
-    jz3listappend(commands, c);
-    if (queue && !nextcommand) nextcommand = c;
+    if (queue || !nextcommand) {
+        jz3listappend(commands, c);
+        if (queue && !nextcommand) nextcommand = c;
+        return c;
+    }
+    c->next = nextcommand;
+    if (commands == nextcommand) {
+        commands = c;
+        return c;
+    }
+    jz3ListNode* before = commands;
+    while (before->next != nextcommand) before = before->next;
+    before->next = c;
     return c;
 }
 
