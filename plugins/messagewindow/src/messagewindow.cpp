@@ -89,6 +89,7 @@ void MessageWindow::update() {
     busy = 0;
     if (!sprite) return;
     stepmove();
+    busy = 0;  // a move alone does not make the window busy
     Image::spritetick(sprite);
     if (idle()) {
         if (nextcommand) {
