@@ -3,10 +3,8 @@
 // functions, each parameter's type name and by-reference flag) and the event
 // exports it offers, against the tables the plug-ins are written from.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstring>
-#include <filesystem>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "engine/plugin.h"
 #include "engine/process.h"
 #include "platform/modules.h"
+#include "pluginfolder.h"
 
 namespace {
 
@@ -222,29 +221,12 @@ const std::vector<Plugin>& plugins() {
     return all;
 }
 
-class VocabularyTest : public ::testing::Test {
+class VocabularyTest : public PluginFolderTest {
 protected:
-    std::filesystem::path root, oldcwd;
-    Process p;
-
     void SetUp() override {
-        std::filesystem::create_directories(TQ_APPS_FIXTURES);
-        std::string tmpl = std::string(TQ_APPS_FIXTURES) + "/vocabulary-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        std::filesystem::create_directories(root / "plugin");
-        std::filesystem::create_directories(root / "apps" / "t");
-        for (const Plugin& plugin : plugins()) std::filesystem::copy_file(plugin.file, root / "plugin" / plugin.name);
-        oldcwd = std::filesystem::current_path();
-        std::filesystem::current_path(root);
-        bindplugins(&p, "apps\\t\\");
-    }
-    void TearDown() override {
-        p.teardown();
-        freeplugins();
-        std::filesystem::current_path(oldcwd);
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        std::vector<std::pair<std::string, std::string>> libraries;
+        for (const Plugin& plugin : plugins()) libraries.emplace_back(plugin.file, plugin.name);
+        bind(libraries);
     }
     static plat::module* moduleof(const std::string& name) {
         for (PluginRecord* r = pluginlist; r; r = static_cast<PluginRecord*>(r->next))
