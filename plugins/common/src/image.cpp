@@ -55,6 +55,8 @@ Image::~Image() {
     filename = nullptr;
     delete[] alphaname;
     alphaname = nullptr;
+    delete[] failedname;
+    failedname = nullptr;
     jz3listdeleteall(anim);
     leaveprocess();
 }
@@ -159,12 +161,21 @@ int Image::loadimagefile(const char* name, int share_, int colorkey_) {
         sprite = makesprite();
         if (currentprocess) currentprocess->addobject(this);
     }
-    if (!loadinto(sprite, apppath(name), colorkey_, share_)) return 0;
+    if (!loadinto(sprite, apppath(name), colorkey_, share_)) {
+        settext(failedname, name);
+        return 0;
+    }
+    settext(failedname, nullptr);
     settext(filename, name);
     fromfile = 1;
     share = share_;
     colorkey = colorkey_;
     return 1;
+}
+
+int Image::hasframeimage(const char* name) const {
+    if (filename && std::strcmp(filename, name) == 0) return 1;
+    return failedname && std::strcmp(failedname, name) == 0 ? 1 : 0;
 }
 
 int Image::loadalphafile(const char* name) {

@@ -81,6 +81,8 @@ int image_create(Object* self) {
     std::memcpy(copy, name.c_str(), name.size() + 1);
     delete[] o->filename;
     o->filename = copy;
+    delete[] o->failedname;
+    o->failedname = nullptr;
     o->sprite->create(o->filename, ftoi(w), ftoi(h), o->colorkey, ftoi(share));
     o->sprite->settextcolor(16, 16, 16);
     return 1;
