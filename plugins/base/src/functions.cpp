@@ -31,7 +31,7 @@ void store(String& out, const char* text) {
 // setevent (kind, address): an entry of this plug-in for an event kind; a
 // zero address only removes the entry.
 PLUGIN_EXPORT int setevent() {
-    if (!popcountexact(2)) return 0;
+    if (!popexactcount(2)) return 0;
     float address, kind;
     if (!popfloat(address) || !popfloat(kind)) return 0;
     if (!currentprocess) return 0;
@@ -40,7 +40,7 @@ PLUGIN_EXPORT int setevent() {
 }
 
 PLUGIN_EXPORT int save() {
-    if (!popcountexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     float slot;
     if (!popfloat(slot)) return 0;
     if (!currentprocess) return 0;
@@ -50,7 +50,7 @@ PLUGIN_EXPORT int save() {
 // getsavedate (slot, output, format): the slot's save time by strftime, or
 // the empty text when the slot has no file.
 PLUGIN_EXPORT int getsavedate() {
-    if (!popcountexact(3)) return 0;
+    if (!popexactcount(3)) return 0;
     std::string format;
     String out;
     float slot;
@@ -68,7 +68,7 @@ PLUGIN_EXPORT int getsavedate() {
 // would take a result: it would be left on the restored stack, so none is
 // pushed.
 PLUGIN_EXPORT int load() {
-    if (!popcountexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     float slot;
     if (!popfloat(slot)) return 0;
     int r = currentprocess ? currentprocess->load(ftoi(slot)) : 0;
@@ -77,19 +77,19 @@ PLUGIN_EXPORT int load() {
 }
 
 PLUGIN_EXPORT int initdata() {
-    if (!popcountexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (currentprocess) currentprocess->deletesaves();
     return 1;
 }
 
 PLUGIN_EXPORT int lockspriteevent() {
-    if (!popcountexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (currentprocess) currentprocess->lockframe();
     return 1;
 }
 
 PLUGIN_EXPORT int setdisplaymode() {
-    if (!popcountexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     float mode;
     if (!popfloat(mode)) return 0;
     int r = currentprocess ? currentprocess->setdisplaymode(ftoi(mode)) : ftoi(mode);
@@ -98,20 +98,20 @@ PLUGIN_EXPORT int setdisplaymode() {
 }
 
 PLUGIN_EXPORT int getdisplaymode() {
-    if (!popcountexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     pushnumber(currentprocess ? static_cast<float>(currentprocess->getdisplaymode()) : 0.0f);
     return 1;
 }
 
 PLUGIN_EXPORT int checkwindowmode() {
-    if (!popcountexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     pushnumber(currentprocess ? static_cast<float>(currentprocess->canwindowmode()) : 0.0f);
     return 1;
 }
 
 // rand: the generator's next value divided by 32767.1, so 1 is never reached.
 PLUGIN_EXPORT int base_random() {
-    if (!popcountexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     pushnumber(static_cast<float>(baserand() / 32767.1));
     return 1;
 }
@@ -119,7 +119,7 @@ PLUGIN_EXPORT int base_random() {
 // strcmp (a, b): -1, 0 or 1, bytes compared unsigned up to the first
 // difference, the terminator included.
 PLUGIN_EXPORT int strcompare() {
-    if (!popcountexact(2)) return 0;
+    if (!popexactcount(2)) return 0;
     std::string a, b;
     if (!poptext(b) || !poptext(a)) return 0;
     int c = std::strcmp(a.c_str(), b.c_str());
@@ -131,7 +131,7 @@ PLUGIN_EXPORT int strcompare() {
 // after the point.  The digit count is held to 0-255 and the text to 255
 // characters.
 PLUGIN_EXPORT int tostring() {
-    if (!popcountexact(3)) return 0;
+    if (!popexactcount(3)) return 0;
     float digits, value;
     String out;
     if (!popfloat(digits) || !popfloat(value) || !popoutput(out)) return 0;
@@ -147,7 +147,7 @@ PLUGIN_EXPORT int tostring() {
 // getkeystate (index): the state of that entry of the registered-key table;
 // 0 for an index outside the table.
 PLUGIN_EXPORT int getkeystate() {
-    if (!popcountexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     float index;
     if (!popfloat(index)) return 0;
     int i = ftoi(index);
@@ -159,14 +159,14 @@ PLUGIN_EXPORT int getkeystate() {
 }
 
 PLUGIN_EXPORT int exitscript() {
-    if (!popcountexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (currentprocess) currentprocess->exit();
     return 1;
 }
 
 // flip: the display list drawn and presented at once, inside the tick.
 PLUGIN_EXPORT int flip() {
-    if (!popcountexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (!currentprocess) return 0;
     currentprocess->render();
     if (currentprocess->app) currentprocess->app->flip();

@@ -16,12 +16,6 @@ MethodDescriptor* Display::methods = nullptr;
 MethodDescriptor* Clickable::methods = nullptr;
 MethodDescriptor* Edit::methods = nullptr;
 
-bool popcountexact(int expected) {
-    Number count;
-    if (!pop(&count)) return false;
-    return count.value == static_cast<float>(expected);
-}
-
 // ---------------------------------------------------------------------------
 // Module
 
@@ -69,7 +63,7 @@ const uint8_t* Module::loadstate(const uint8_t* p, const uint8_t* end) {
 int module_loadmodule(Object* self) {
     auto* m = static_cast<Module*>(self);
     Process* p = currentprocess;
-    if (!popcountexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     String name;
     if (!pop(&name)) return 0;
     if (!p) return 0;
@@ -96,7 +90,7 @@ int module_loadmodule(Object* self) {
 
 int module_exitmodule(Object* self) {
     auto* m = static_cast<Module*>(self);
-    if (!popcountexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     Process* p = currentprocess;
     CallFrame* running = m->findcall();
     if (running) {
@@ -138,7 +132,7 @@ void Display::update() {
 
 int display_shake(Object* self) {
     auto* d = static_cast<Display*>(self);
-    if (!popcountexact(3)) return 0;
+    if (!popexactcount(3)) return 0;
     float ay, ax, frames;
     if (!popfloat(ay) || !popfloat(ax) || !popfloat(frames)) return 0;
     d->framesleft = ftoi(frames);
@@ -165,7 +159,7 @@ jz3Sprite* Edit::makesprite() { return new EditSprite; }
 int clickable_render(Object* self) {
     auto* o = static_cast<Image*>(self);
     if (!o->sprite) return 0;
-    if (!popcountexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     float param;
     if (!popfloat(param)) return 0;
     // Listed for hit tests only: its area reacts, nothing is drawn.
@@ -175,7 +169,7 @@ int clickable_render(Object* self) {
 
 int edit_gettext(Object* self) {
     auto* o = static_cast<Image*>(self);
-    if (!popcountexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     String out;
     out.isref = 1;
     if (!pop(&out)) return 0;

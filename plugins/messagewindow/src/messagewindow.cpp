@@ -19,28 +19,14 @@ namespace {
 
 MessageWindow* win(Object* self) { return static_cast<MessageWindow*>(self); }
 
-uint8_t lowbyte(float v) { return static_cast<uint8_t>(ftoi(v) & 0xff); }
-
 // The sprite class of a message window, a class of this deliverable.
 class WindowSprite : public TextWindowSprite {};
-
-char* copyname(const std::string& s) {
-    char* out = new char[s.size() + 1];
-    std::memcpy(out, s.c_str(), s.size() + 1);
-    return out;
-}
 
 // A font path as the script names it: the empty name stays empty (the
 // default font), any other is joined to the app folder.
 std::string fontpath(const std::string& name) { return name.empty() ? std::string() : apppath(name.c_str()); }
 
 }  // namespace
-
-bool popexact(int expected) {
-    Number count;
-    if (!pop(&count)) return false;
-    return ftoi(count.value) == expected;
-}
 
 MessageWindow::MessageWindow() {
     typename_ = "TXW";
@@ -140,14 +126,9 @@ void MessageWindow::dropcommands() {
 
 int MessageWindow::loadbackground(const char* name, int share_, int colorkey_) {
     if (!name) return 0;
-    if (!sprite) {
-        sprite = makesprite();
-        if (currentprocess) currentprocess->addobject(this);
-    }
+    ensuresprite();
     if (!textwindow()->loadfile(apppath(name).c_str(), colorkey_, share_)) return 0;
-    char* copy = copyname(name);
-    delete[] filename;
-    filename = copy;
+    setownedtext(filename, name);
     fromfile = 1;
     share = share_;
     colorkey = colorkey_;
@@ -186,18 +167,13 @@ int MessageWindow::closerefs() {
 
 int txw_create(Object* self) {
     MessageWindow* w = win(self);
-    if (!popexact(5)) return 0;
+    if (!popexactcount(5)) return 0;
     float ck, share, h, wd;
     std::string name;
     if (!popfloat(ck) || !popfloat(share) || !popfloat(h) || !popfloat(wd) || !poptext(name)) return 0;
     w->fromfile = 0;
-    if (!w->sprite) {
-        w->sprite = w->makesprite();
-        if (currentprocess) currentprocess->addobject(w);
-    }
-    char* copy = copyname(name);
-    delete[] w->filename;
-    w->filename = copy;
+    w->ensuresprite();
+    setownedtext(w->filename, name);
     w->colorkey = ftoi(ck);
     w->share = ftoi(share);
     w->fill[0] = w->fill[1] = w->fill[2] = 64;
@@ -242,7 +218,7 @@ namespace {
 // setfont and setrubifont: at once when idle, else queued.
 int fontmethod(Object* self, uint32_t kind) {
     MessageWindow* w = win(self);
-    if (!popexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     std::string name;
     if (!poptext(name)) return 0;
     if (!w->sprite) return 0;
@@ -266,7 +242,7 @@ int fontmethod(Object* self, uint32_t kind) {
 int textmethod(Object* self, uint32_t kind) {
     MessageWindow* w = win(self);
     const int n = kind == cmdrubi ? 2 : 1;
-    if (!popexact(n)) return 0;
+    if (!popexactcount(n)) return 0;
     std::string texts[2];
     for (int i = n - 1; i >= 0; --i)
         if (!poptext(texts[i])) return 0;
@@ -291,7 +267,7 @@ int txw_setrubifont(Object* self) { return fontmethod(self, cmdrubifont); }
 
 int txw_settextcolor(Object* self) {
     MessageWindow* w = win(self);
-    if (!popexact(3)) return 0;
+    if (!popexactcount(3)) return 0;
     float r, g, b;
     if (!popfloat(b) || !popfloat(g) || !popfloat(r)) return 0;
     if (!w->sprite) return 0;
@@ -308,7 +284,7 @@ int txw_settextcolor(Object* self) {
 
 int txw_fill(Object* self) {
     MessageWindow* w = win(self);
-    if (!popexact(3)) return 0;
+    if (!popexactcount(3)) return 0;
     float r, g, b;
     if (!popfloat(b) || !popfloat(g) || !popfloat(r)) return 0;
     if (!w->sprite) return 0;
@@ -325,7 +301,7 @@ int txw_rubi(Object* self) { return textmethod(self, cmdrubi); }
 
 int txw_cleartext(Object* self) {
     MessageWindow* w = win(self);
-    if (!popexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (!w->sprite) return 0;
     w->dropcommands();
     return 1;
@@ -333,7 +309,7 @@ int txw_cleartext(Object* self) {
 
 int txw_setspeed(Object* self) {
     MessageWindow* w = win(self);
-    if (!popexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     float speed;
     if (!popfloat(speed)) return 0;
     if (!w->sprite) return 0;
@@ -346,7 +322,7 @@ int txw_setspeed(Object* self) {
 
 int txw_setspace(Object* self) {
     MessageWindow* w = win(self);
-    if (!popexact(2)) return 0;
+    if (!popexactcount(2)) return 0;
     float cs, ls;
     if (!popfloat(ls) || !popfloat(cs)) return 0;
     if (!w->sprite) return 0;
@@ -356,7 +332,7 @@ int txw_setspace(Object* self) {
 
 int txw_showall(Object* self) {
     MessageWindow* w = win(self);
-    if (!popexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (!w->sprite) return 0;
     w->runall();
     return 1;
@@ -365,7 +341,7 @@ int txw_showall(Object* self) {
 int txw_refstart(Object* self) {
     MessageWindow* w = win(self);
     // Registered with one parameter, called with two: id and flags.
-    if (!popexact(2)) return 0;
+    if (!popexactcount(2)) return 0;
     float id, flags;
     if (!popfloat(flags) || !popfloat(id)) return 0;
     if (!w->sprite) return 0;
@@ -383,7 +359,7 @@ int txw_refstart(Object* self) {
 
 int txw_refend(Object* self) {
     MessageWindow* w = win(self);
-    if (!popexact(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (!w->sprite) return 0;
     const bool idle = w->idle();
     w->append(cmdrefend, !idle);

@@ -24,7 +24,7 @@ void removeshown(MessageWindow* w) { std::erase(shown, w); }
 bool isshown(const MessageWindow* w) { return std::find(shown.begin(), shown.end(), w) != shown.end(); }
 
 PLUGIN_EXPORT int showmsgboxes() {
-    if (!popexact(1)) return 0;
+    if (!popexactcount(1)) return 0;
     float v;
     if (!popfloat(v)) return 0;
     for (MessageWindow* w : shown) {

@@ -21,13 +21,6 @@ class CaptionSprite : public jz3Sprite {};
 
 const char* const captionname = "CSボタン";
 
-void setcaption(char*& field, const std::string& s) {
-    char* copy = new char[s.size() + 1];
-    std::memcpy(copy, s.c_str(), s.size() + 1);
-    delete[] field;
-    field = copy;
-}
-
 }  // namespace
 
 TextButton::TextButton() { typename_ = "CS"; }
@@ -69,7 +62,7 @@ void TextButton::makecaption() {
 
 int cs_settext(Object* self) {
     auto* b = static_cast<TextButton*>(self);
-    if (!popexact(3)) return 0;
+    if (!popexactcount(3)) return 0;
     std::string text;
     float y, x;
     if (!poptext(text) || !popfloat(y) || !popfloat(x)) return 0;
@@ -77,7 +70,7 @@ int cs_settext(Object* self) {
     // made nor loaded has none to give.
     if (!b->sprite) return 0;
     b->makecaption();
-    setcaption(b->captiontext, text);
+    setownedtext(b->captiontext, text);
     b->caption->textcolor = b->sprite->textcolor;
     b->captionx = ftoi(x);
     b->captiony = ftoi(y);
@@ -114,7 +107,7 @@ const uint8_t* TextButton::loadstate(const uint8_t* p, const uint8_t* end) {
     std::string text;
     int32_t cx = 0, cy = 0;
     if (!in.text(text, n) || !in.i32(cx) || !in.i32(cy)) return nullptr;
-    setcaption(captiontext, text);
+    setownedtext(captiontext, text);
     captionx = cx;
     captiony = cy;
     // A button without a name has no sprite to size the layer: the caption

@@ -2,6 +2,7 @@
 // window.  The plug-in's only state is the Process the host hands it.
 #include <cstdint>
 
+#include "common/handlers.h"
 #include "engine/argstack.h"
 #include "engine/convert.h"
 #include "engine/export.h"
@@ -12,26 +13,14 @@
 #include "mouse/mouse.h"
 #include "platform/window.h"
 
-namespace {
-
-// Both functions take exactly two arguments; the count is compared as the
-// script pushed it, without the count message of checkargcount.
-bool poppedtwo() {
-    Number count;
-    if (!pop(&count)) return false;
-    return count.value == 2.0f;
-}
-
-}  // namespace
-
 // Moves the cursor to a client point of the application window.  The point
 // is passed on unclipped: negative values and values beyond the client area
 // reach the layer as they are.
 PLUGIN_EXPORT int setcursorpos() {
-    if (!poppedtwo()) return 0;
-    Number y, x;
-    if (!pop(&y) || !pop(&x)) return 0;
-    plat::point p{ftoi(x.value), ftoi(y.value)};
+    if (!popexactcount(2)) return 0;
+    int32_t y, x;
+    if (!popint(y) || !popint(x)) return 0;
+    plat::point p{x, y};
     Process* process = currentprocess;
     plat::hwnd window = process && process->app ? static_cast<jz3Window*>(process->app)->hwnd : nullptr;
     plat::clienttoscreen(window, &p);
@@ -42,7 +31,7 @@ PLUGIN_EXPORT int setcursorpos() {
 // The cursor as the application sampled it for this tick, into two Number
 // variables: a move made by setcursorpos shows from the next tick's poll.
 PLUGIN_EXPORT int getcursorpos() {
-    if (!poppedtwo()) return 0;
+    if (!popexactcount(2)) return 0;
     Number y, x;
     y.isref = 1;
     x.isref = 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/gamefolder.h"
+#include "common/handlers.h"
 #include "engine/argstack.h"
 #include "engine/convert.h"
 #include "engine/plugin.h"
@@ -59,18 +60,9 @@ CHSObject* hs(Object* self) { return static_cast<CHSObject*>(self); }
 // Pops the argument count and checks it; a mismatch shows the count message
 // naming "Image" and, with a log text, appends it to the log.
 bool argcount(int expected, const char* method, const char* logtext) {
-    Number count;
-    if (!pop(&count)) return false;
-    if (checkargcount(ftoi(count.value), expected, "Image", method)) return true;
+    if (popargcount(expected, "Image", method)) return true;
     if (logtext) writelog(logtext);
     return false;
-}
-
-bool popint(int32_t& v) {
-    Number n;
-    if (!pop(&n)) return false;
-    v = ftoi(n.value);
-    return true;
 }
 
 }  // namespace

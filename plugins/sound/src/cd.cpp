@@ -128,7 +128,7 @@ plat::lresult CDNotifyWindow::wmproc(plat::hwnd w, uint32_t message, plat::wpara
 int cd_play(Object* self) {
     auto* c = static_cast<CD*>(self);
     int count = 0, track = 0;
-    if (!popcount(2) || !popint(count) || !popint(track)) return 0;
+    if (!popexactcount(2) || !popint(count) || !popint(track)) return 0;
     c->remaining = count;
     c->track = track;
     usefolder();
@@ -142,14 +142,14 @@ int cd_play(Object* self) {
 
 int cd_stop(Object* self) {
     auto* c = static_cast<CD*>(self);
-    if (!popcount(0)) return 0;
+    if (!popexactcount(0)) return 0;
     send("stop cdaudio");
     c->playing = 0;
     return 1;
 }
 
 int cd_getcdname(Object* self) {
-    if (!popcount(1)) return 0;
+    if (!popexactcount(1)) return 0;
     String label;
     label.isref = 1;
     if (!pop(&label)) return 0;

@@ -23,7 +23,7 @@ int DMusic::callmethod(int index) { return callmethodin(methods, index, this); }
 void DMusic::loadfile(const std::string& name) {
     if (!music) music = new jz3DMusic;
     std::string path;
-    if (fitpath(name, path)) {
+    if (fitapppath(name, path, soundpathsize)) {
         setfilename(filename, name);
         music->load(path.c_str());
         return;
@@ -66,24 +66,24 @@ void DMusic::update() {
 
 int dmusic_load(Object* self) {
     auto* m = static_cast<DMusic*>(self);
-    if (!popcount(1)) return 0;
-    String name;
-    if (!pop(&name)) return 0;
-    m->loadfile(name.str());
+    if (!popexactcount(1)) return 0;
+    std::string name;
+    if (!poptext(name)) return 0;
+    m->loadfile(name);
     return 1;
 }
 
 int dmusic_play(Object* self) {
     auto* m = static_cast<DMusic*>(self);
     int count = 0;
-    if (!popcount(1) || !popint(count)) return 0;
+    if (!popexactcount(1) || !popint(count)) return 0;
     if (m->music) m->music->play(playcount(count));
     return 1;
 }
 
 int dmusic_stop(Object* self) {
     auto* m = static_cast<DMusic*>(self);
-    if (!popcount(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (m->music) m->music->stop();
     return 1;
 }
@@ -91,7 +91,7 @@ int dmusic_stop(Object* self) {
 int dmusic_setvolume(Object* self) {
     auto* m = static_cast<DMusic*>(self);
     int volume = 0;
-    if (!popcount(1) || !popint(volume)) return 0;
+    if (!popexactcount(1) || !popint(volume)) return 0;
     // The volume is not kept: it goes to the player's master volume.
     if (m->music && m->music->performance)
         m->music->performance->setglobalparam(plat::perfparam::mastervolume, &volume, sizeof volume);

@@ -1,5 +1,5 @@
-// What the three types share: argument pops, the path rule and the name
-// record of Sound and DMusic.
+// What the three types share: the play count, the file name field and the
+// name record of Sound and DMusic.
 #include <climits>
 #include <cstring>
 #include <string>
@@ -11,26 +11,7 @@
 #include "platform/files.h"
 #include "sound/sound.h"
 
-bool popcount(int expected) {
-    Number count;
-    if (!pop(&count)) return false;
-    return count.value == static_cast<float>(expected);
-}
-
-bool popint(int& out) {
-    Number n;
-    if (!pop(&n)) return false;
-    out = ftoi(n.value);
-    return true;
-}
-
 int playcount(int count) { return count == INT_MIN ? INT_MIN + 1 : count; }
-
-bool fitpath(const std::string& name, std::string& path) {
-    Process* p = currentprocess;
-    path = std::string(p && p->basedir ? p->basedir : "") + name;
-    return name.size() < soundpathsize && path.size() < soundpathsize;
-}
 
 void setfilename(char (&field)[soundpathsize], const std::string& name) {
     size_t n = name.size() < soundpathsize ? name.size() : soundpathsize - 1;

@@ -23,7 +23,7 @@ void Sound::loadfile(const std::string& name) {
     if (!buffer) buffer = new jz3SoundBuffer;
     played = 0;
     std::string path;
-    if (fitpath(name, path)) {
+    if (fitapppath(name, path, soundpathsize)) {
         setfilename(filename, name);
         buffer->load(path.c_str(), 0);
         return;
@@ -81,17 +81,17 @@ void Sound::update() {
 
 int sound_load(Object* self) {
     auto* s = static_cast<Sound*>(self);
-    if (!popcount(1)) return 0;
-    String name;
-    if (!pop(&name)) return 0;
-    s->loadfile(name.str());
+    if (!popexactcount(1)) return 0;
+    std::string name;
+    if (!poptext(name)) return 0;
+    s->loadfile(name);
     return 1;
 }
 
 int sound_play(Object* self) {
     auto* s = static_cast<Sound*>(self);
     int count = 0;
-    if (!popcount(1) || !popint(count)) return 0;
+    if (!popexactcount(1) || !popint(count)) return 0;
     if (s->buffer) {
         s->buffer->play(playcount(count));
         s->played = 1;
@@ -101,7 +101,7 @@ int sound_play(Object* self) {
 
 int sound_stop(Object* self) {
     auto* s = static_cast<Sound*>(self);
-    if (!popcount(0)) return 0;
+    if (!popexactcount(0)) return 0;
     if (s->buffer) s->buffer->stop();
     return 1;
 }
@@ -109,7 +109,7 @@ int sound_stop(Object* self) {
 int sound_setvolume(Object* self) {
     auto* s = static_cast<Sound*>(self);
     int volume = 0;
-    if (!popcount(1) || !popint(volume)) return 0;
+    if (!popexactcount(1) || !popint(volume)) return 0;
     if (s->buffer) {
         s->volume = volume;
         s->buffer->setvolume(volume);
@@ -120,7 +120,7 @@ int sound_setvolume(Object* self) {
 int sound_fade(Object* self) {
     auto* s = static_cast<Sound*>(self);
     int step = 0;
-    if (!popcount(1) || !popint(step)) return 0;
+    if (!popexactcount(1) || !popint(step)) return 0;
     s->fadestep = step;
     return 1;
 }

@@ -86,9 +86,6 @@ int edit_gettext(Object* self);
 int baserand();
 // This plug-in's module handle, the owner of the entries it registers.
 plat::module* basemodule();
-// The handler protocol of the global functions: the count popped and
-// compared exactly; no message on a mismatch.
-bool popcountexact(int expected);
 
 // The global functions, exported under these names.
 extern "C" {

@@ -178,8 +178,6 @@ int txw_refstart(Object* self);
 int txw_refend(Object* self);
 int cs_settext(Object* self);
 
-// The argument count popped and compared exactly, without a message.
-bool popexact(int expected);
 
 extern "C" {
 int showmsgboxes();

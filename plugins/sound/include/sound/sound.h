@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/handlers.h"
 #include "engine/object.h"
 #include "jz3/app.h"
 
@@ -112,18 +113,12 @@ void cd_unregisterclass();
 
 // ---- Shared pieces (records.cpp) --------------------------------------------
 
-// Pops the argument count; true when it is exactly expected.
-bool popcount(int expected);
-// Pops one Number argument as an int (truncated, saturating).
-bool popint(int& out);
 // A count for the library's play, whose repeat is count - 1: the lowest
 // int would overflow there, and any count of 0 or less plays without end.
 int playcount(int count);
 
-// The script's name and the path "<app folder><name>": false when either
-// does not fit the 260-byte buffers.
-bool fitpath(const std::string& name, std::string& path);
-// The name into a file name field (it fits: fitpath said so).
+// The name into a file name field (it fits: fitapppath said so for the
+// 260-byte buffers).
 void setfilename(char (&field)[soundpathsize], const std::string& name);
 
 // The record of a Sound or DMusic: the name length n, and when n > 0 the n
