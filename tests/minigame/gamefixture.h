@@ -16,6 +16,7 @@
 #include "jz3/sound.h"
 #include "jz3/sprite.h"
 #include "jz3/texture.h"
+#include "minigame/datapath.h"
 #include "minigame/game.h"
 #include "minigame/gamerand.h"
 #include "minigame/player.h"
