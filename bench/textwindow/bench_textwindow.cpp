@@ -22,7 +22,7 @@
 #include "engine/bytes.h"
 #include "jz3/renderlist.h"
 #include "jz3/sprite.h"
-#include "messagewindow.h"
+#include "messagewindow/messagewindow.h"
 #include "platform/init.h"
 #include "platform/surface.h"
 

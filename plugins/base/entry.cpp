@@ -1,19 +1,13 @@
 // The base plug-in's entry: the registries of its eight script types and
 // fifteen global functions, built when the library is loaded, the exports
-// through which the host binds it, object creation by type name, and the
-// plug-in's random generator.
-#include "base.h"
+// through which the host binds it, and object creation by type name.
+#include "base/base.h"
 #include "common/imagemethods.h"
 #include "common/plugintable.h"
 #include "engine/export.h"
-#include "engine/plugin.h"
-#include "engine/process.h"
 #include "engine/waiter.h"
-#include "platform/modules.h"
 
 namespace {
-
-uint32_t randstate = 1;
 
 const FunctionSpec functions[] = {
     {"setevent", {"Number", "Address"}, setevent},
@@ -91,17 +85,3 @@ constinit PluginTable table(types, functions);
 }  // namespace
 
 TQ_PLUGIN_ENTRY(table)
-
-int baserand() {
-    randstate = randstate * 214013u + 2531011u;
-    return static_cast<int>((randstate >> 16) & 32767);
-}
-
-plat::module* basemodule() {
-    // The host writes the plug-in's handle into every node of its lists.
-    if (FunctionDescriptor* f = table.funclist(); f && f->module) return f->module;
-    Process* p = currentprocess;
-    for (PluginRecord* r = p && p->plugins ? *p->plugins : nullptr; r; r = static_cast<PluginRecord*>(r->next))
-        if (plat::getprocaddress(r->module, "checkevent") == reinterpret_cast<void*>(&checkevent)) return r->module;
-    return nullptr;
-}

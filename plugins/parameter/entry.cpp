@@ -2,7 +2,7 @@
 // methods; no global functions and no events.
 #include "common/gamefolder.h"
 #include "common/plugintable.h"
-#include "hsobject.h"
+#include "parameter/hsobject.h"
 
 int schedule_run(Object* self);
 int schedule_setFlag(Object* self);

@@ -3,7 +3,7 @@
 // which the host binds it.
 #include "common/plugintable.h"
 #include "engine/export.h"
-#include "sound.h"
+#include "sound/sound.h"
 
 namespace {
 

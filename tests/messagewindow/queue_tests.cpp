@@ -316,6 +316,28 @@ TEST_F(TxwTest, WrongArgumentCounts) {
     }
 }
 
+TEST_F(TxwTest, AFractionalCountIsAWrongCount) {
+    // The count is compared as the script pushed it: 1.5 is not 1, for the
+    // window's own methods and for showmsgboxes alike.
+    const char* calls[] = {
+        "pushf 3\npushf 1.5\ncallm mod:0, 18",
+        "pushf 0\npushf 1.5\ncallf showmsgboxes",
+        "pushf 0\npushf 0.5\ncallf showmsgboxes",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(startapp(windowapp("invokem mod:1, 1, 1\n" + std::string(call) + "\ninvokef trace, 1\n")));
+        tick(2);
+        EXPECT_EQ(traces(), (std::vector<float>{1}));
+        EXPECT_EQ(text(0)->speed, 1.0f);
+        EXPECT_EQ(window(0)->visible, 1);
+        EXPECT_TRUE(boxes().empty());
+        finish();
+        quit = false;
+        ticks = 0;
+    }
+}
+
 TEST_F(TxwTest, LoadTakesAFileBackgroundAndAFailedLoadKeepsTheOldOne) {
     bmp("bg.bmp", 200, 60, 0x0000F8);
     writefile("bad.bmp", {'B', 'M', 0, 0});

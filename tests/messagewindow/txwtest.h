@@ -6,7 +6,7 @@
 
 #include "apptest.h"
 #include "common/textwindow.h"
-#include "messagewindow.h"
+#include "messagewindow/messagewindow.h"
 #include "platform/gdi.h"
 
 // Type numbers after the base vocabulary, and the function number of

@@ -2,7 +2,7 @@
 // pattern shown and where, and files the game never had.
 #include <climits>
 
-#include "anisprite.h"
+#include "parameter/anisprite.h"
 #include "panelfixture.h"
 
 namespace {

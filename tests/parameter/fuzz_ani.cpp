@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "anisprite.h"
+#include "parameter/anisprite.h"
 #include "common/gamefolder.h"
 #include "imagetools/imagetools.h"
 #include "jz3/renderlist.h"

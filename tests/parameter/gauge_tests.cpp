@@ -1,6 +1,6 @@
 // Gauge bars: the filled and the empty part from the value, the maximum, the
 // two lengths and the direction, each part cut from the left of its image.
-#include "gauge.h"
+#include "parameter/gauge.h"
 #include "panelfixture.h"
 
 namespace {

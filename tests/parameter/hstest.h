@@ -11,7 +11,7 @@
 
 #include "apptest.h"
 #include "gameart.h"
-#include "hsobject.h"
+#include "parameter/hsobject.h"
 
 namespace hstest {
 

@@ -63,6 +63,9 @@ public:
     virtual int setposition(float x, float y);
     virtual int setfont(const char* path);
 
+    // The sprite, made on first use together with the object's record in
+    // the Process (the record is what saves and event checks walk).
+    jz3Sprite* ensuresprite();
     // Loads an image file (relative to the app folder) into the sprite,
     // making the sprite and the object's record first when there is none.
     // 1 on success; on failure the object keeps the image it had.

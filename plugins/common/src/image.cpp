@@ -23,20 +23,6 @@ struct spritehook : jz3Sprite {
     static void tick(jz3Sprite* s) { (s->*(&spritehook::renderinit))(); }
 };
 
-char* copytext(const char* s) {
-    if (!s) return nullptr;
-    size_t n = std::strlen(s);
-    char* out = new char[n + 1];
-    std::memcpy(out, s, n + 1);
-    return out;
-}
-
-void settext(char*& field, const char* s) {
-    char* copy = copytext(s);
-    delete[] field;
-    field = copy;
-}
-
 int16_t toalpha(float a) {
     int32_t v = ftoi(a);
     if (v < -32768) v = -32768;
@@ -153,14 +139,19 @@ int loadinto(jz3Sprite* sprite, const std::string& path, int colorkey, int share
 }
 }  // namespace
 
-int Image::loadimagefile(const char* name, int share_, int colorkey_) {
-    if (!name) return 0;
+jz3Sprite* Image::ensuresprite() {
     if (!sprite) {
         sprite = makesprite();
         if (currentprocess) currentprocess->addobject(this);
     }
+    return sprite;
+}
+
+int Image::loadimagefile(const char* name, int share_, int colorkey_) {
+    if (!name) return 0;
+    ensuresprite();
     if (!loadinto(sprite, apppath(name), colorkey_, share_)) return 0;
-    settext(filename, name);
+    setownedtext(filename, name);
     fromfile = 1;
     share = share_;
     colorkey = colorkey_;
@@ -170,12 +161,7 @@ int Image::loadimagefile(const char* name, int share_, int colorkey_) {
 int Image::loadalphafile(const char* name) {
     if (!sprite || !name) return 0;
     std::string path = apppath(name);
-    settext(alphaname, path.c_str());
+    setownedtext(alphaname, path);
     return sprite->loadalphachannel(path.c_str());
 }
 
-std::string apppath(const char* name) {
-    std::string path = currentprocess && currentprocess->basedir ? currentprocess->basedir : "";
-    if (name) path += name;
-    return path;
-}

@@ -23,35 +23,7 @@ const char* const textnoanimname = "アニメーションファイル名の取�
 const char* const textanimfailed = "アニメーションファイルの読み込みに失敗しました。";
 
 Image* img(Object* self) { return static_cast<Image*>(self); }
-
-uint8_t lowbyte(float v) { return static_cast<uint8_t>(ftoi(v) & 0xff); }
 }  // namespace
-
-bool popargcount(Object* self, int expected, const char* method) {
-    Number count;
-    if (!pop(&count)) return false;
-    return checkargcount(ftoi(count.value), expected, self ? self->typename_ : "", method) != 0;
-}
-
-bool popfloat(float& v) {
-    Number n;
-    if (!pop(&n)) return false;
-    v = n.value;
-    return true;
-}
-
-bool poptext(std::string& v) {
-    String s;
-    if (!pop(&s)) return false;
-    v = s.str();
-    return true;
-}
-
-int pushnumber(float v) {
-    auto* n = new Number;
-    n->value = v;
-    return push(n, stacknumber);
-}
 
 void addmethod(MethodDescriptor*& list, int index, const char* name, std::initializer_list<const char*> params,
                MethodHandler handler) {
@@ -69,18 +41,12 @@ int image_create(Object* self) {
     std::string name;
     if (!popfloat(ck) || !popfloat(share) || !popfloat(h) || !popfloat(w) || !poptext(name)) return 0;
     o->fromfile = 0;
-    if (!o->sprite) {
-        o->sprite = o->makesprite();
-        if (currentprocess) currentprocess->addobject(o);
-    }
+    o->ensuresprite();
     o->colorkey = ftoi(ck);
     // The share flag is for this call only: a restore makes the sprite
     // without sharing.
     o->share = 0;
-    char* copy = new char[name.size() + 1];
-    std::memcpy(copy, name.c_str(), name.size() + 1);
-    delete[] o->filename;
-    o->filename = copy;
+    setownedtext(o->filename, name);
     o->sprite->create(o->filename, ftoi(w), ftoi(h), o->colorkey, ftoi(share));
     o->sprite->settextcolor(16, 16, 16);
     return 1;

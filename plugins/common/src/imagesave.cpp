@@ -37,13 +37,6 @@ bool puttext16(std::string& out, const char* s) {
     return true;
 }
 
-char* newtext(const std::string& s) {
-    char* out = new char[s.size() + 1];
-    std::memcpy(out, s.data(), s.size());
-    out[s.size()] = 0;
-    return out;
-}
-
 // The loader of file-made images while loadimagerecord runs; none: the
 // sprite's own loader.
 imagefileloader restoreloader = nullptr;
@@ -117,9 +110,9 @@ const uint8_t* Image::loadstate(const uint8_t* p, const uint8_t* end) {
     int32_t width = 0, height = 0;
     if (fromfile_ == 0 && (!in.i32(width) || !in.i32(height))) return nullptr;
 
-    filename = newtext(name);
-    delete[] alphaname;
-    alphaname = alphalen ? newtext(alpha_) : nullptr;
+    setownedtext(filename, name);
+    // An empty alpha name is no alpha file.
+    setownedtext(alphaname, alphalen ? alpha_.c_str() : nullptr);
     fromfile = fromfile_;
     share = share_;
     colorkey = colorkey_;

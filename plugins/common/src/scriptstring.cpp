@@ -2,6 +2,7 @@
 #include "common/scriptstring.h"
 #include <cstring>
 #include <string>
+#include "common/handlers.h"
 #include "engine/bytes.h"
 #include "platform/files.h"
 
@@ -18,12 +19,8 @@ int String::initmethods(MethodDescriptor*&) { return 1; }
 
 int String::setvalue(const void* raw) {
     const char* s = raw ? static_cast<const char*>(raw) : "";
-    size_t n = std::strlen(s);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, s, n + 1);
-    delete[] text;
-    text = copy;
-    length = static_cast<uint32_t>(n);
+    setownedtext(text, s);
+    length = static_cast<uint32_t>(std::strlen(s));
     return 1;
 }
 

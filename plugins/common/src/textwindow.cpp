@@ -7,6 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "common/handlers.h"
+#include "platform/strings.h"
+
 namespace {
 
 // The text layer: a plain sprite of this deliverable, so that deleting it
@@ -30,17 +33,15 @@ int64_t bytepos(double v) {
     return static_cast<int64_t>(v);
 }
 
-char* copytext(const char* s) {
-    if (!s) s = "";
-    size_t n = std::strlen(s);
-    char* out = new char[n + 1];
-    std::memcpy(out, s, n + 1);
-    return out;
-}
+// The window keeps a null text as "" (an Image's names stay null), so the
+// typing and the saved font name never meet a null.
+const char* orempty(const char* s) { return s ? s : ""; }
 
-// Length in bytes of the character at p of a text of length len.
+// Length in bytes of the character at p of a text of length len.  The
+// window types a lead byte together with whatever byte follows it, a valid
+// trail byte or not; only a lead byte at the very end is typed alone.
 size_t charlen(const char* t, size_t p, size_t len) {
-    return TextWindowSprite::islead(static_cast<unsigned char>(t[p])) && p + 1 < len ? 2 : 1;
+    return plat::iscp932lead(static_cast<uint8_t>(t[p])) && p + 1 < len ? 2 : 1;
 }
 
 }  // namespace
@@ -128,9 +129,7 @@ void TextWindowSprite::setfont(const char* file) {
         font->loadfont(file);
     }
     if (keepfontfile) {
-        char* copy = copytext(file);
-        delete[] fontfile;
-        fontfile = copy;
+        setownedtext(fontfile, orempty(file));
     }
 }
 
@@ -152,9 +151,7 @@ void TextWindowSprite::setspacing(int32_t cs, int32_t ls) {
 void TextWindowSprite::settext(const char* t, int clear) {
     if (clear) cleartext();
     drawn = target = 0;
-    char* copy = copytext(t);
-    delete[] text;
-    text = copy;
+    setownedtext(text, orempty(t));
 }
 
 void TextWindowSprite::setruby(const char* base, const char* rubytext) {
@@ -162,7 +159,7 @@ void TextWindowSprite::setruby(const char* base, const char* rubytext) {
     // A run still open is replaced without being drawn.
     delete ruby;
     ruby = new RubyRun;
-    ruby->text = copytext(rubytext);
+    ruby->text = copytext(orempty(rubytext));
     ruby->x = cursorx;
     ruby->y = cursory;
 }

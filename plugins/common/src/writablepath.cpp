@@ -8,10 +8,9 @@
 #include "common/imagemethods.h"
 #include "engine/process.h"
 #include "platform/files.h"
+#include "platform/strings.h"
 
 namespace {
-
-bool isleadbyte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // The components of a relative name, a double-byte character taken whole so
 // that a trail byte equal to '\' is never a separator; false for a name that
@@ -21,7 +20,7 @@ bool components(const char* name, std::vector<std::string>& parts) {
     parts.assign(1, std::string());
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
         const unsigned char c = *p;
-        if (isleadbyte(c)) {
+        if (plat::iscp932lead(c)) {
             parts.back().push_back(static_cast<char>(c));
             if (p[1]) parts.back().push_back(static_cast<char>(*++p));
         } else if (c == '\\' || c == '/') {

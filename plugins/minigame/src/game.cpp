@@ -205,10 +205,7 @@ void CDash::setupStage(int n) {
     }
     music = new GameMusic;
     music->load("BGM\\act01.sgt");
-    if (!sprite) {
-        sprite = makesprite();
-        if (currentprocess) currentprocess->addobject(this);
-    }
+    ensuresprite();
     sprite->load(dataPath(firstpictures[n - 1]).c_str(), 0, 1);
     const stagetable table = stageenemies(n);
     for (int i = 0; i < table.count; ++i) {

@@ -92,10 +92,7 @@ jz3Sprite* scoretext(int32_t score, int right, float y) {
 // The game object's parts of both screens
 
 void CDash::loadscreen(const char* picture) {
-    if (!sprite) {
-        sprite = makesprite();
-        if (currentprocess) currentprocess->addobject(this);
-    }
+    ensuresprite();
     if (picture) sprite->load(dataPath(picture).c_str(), 0, 1);
 }
 

@@ -93,10 +93,7 @@ const char* tutorialtext(int i) { return i >= 0 && i < tutorialtextcount ? texts
 void CDash::setupTutorial() {
     music = new GameMusic;
     music->load("BGM\\act01.sgt");
-    if (!sprite) {
-        sprite = makesprite();
-        if (currentprocess) currentprocess->addobject(this);
-    }
+    ensuresprite();
     sprite->load(dataPath("Images\\action\\hcg\\stg1_fst.cmp").c_str(), 0, 1);
     player = new Player;
     player->init();

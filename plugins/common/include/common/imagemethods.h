@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <initializer_list>
+#include "common/handlers.h"
 #include "engine/image.h"
 #include "engine/plugin.h"
 
@@ -30,19 +31,6 @@ int image_screenshot(Object* self);
 int image_copy(Object* self);
 int image_savebmp(Object* self);
 
-// Helpers of the handlers.
-//
-// Pops the argument count and checks it, truncated, with checkargcount
-// (which shows the count message naming the object's type and the method).
-bool popargcount(Object* self, int expected, const char* method);
-// Pops a number or a text argument into v; false when pop failed.
-bool popfloat(float& v);
-bool poptext(std::string& v);
-// Pushes a new Number holding v.
-int pushnumber(float v);
-
-// "<app folder><name>", the form of every data path of an app.
-std::string apppath(const char* name);
 // A file name a script may write (relative to the current directory): a
 // bitmap (".bmp" in any case), relative, without a ".." component or a
 // drive, reached through no link, inside the current directory, not under

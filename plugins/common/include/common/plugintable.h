@@ -138,10 +138,28 @@ private:
     ObjectTypeEntry* typelist = nullptr;
 };
 
+// The table of the plug-in this copy of the code is linked into, set when
+// the library is loaded; null where the code runs without its entry (unit
+// tests and benchmarks link a plug-in's code without it).
+inline const PluginTable* loadedtable = nullptr;
+
+// The plug-in's module handle, which the host writes into every node of its
+// lists when it binds them: from the first global function, else from the
+// first type; null before the host bound the lists or without an entry.
+inline plat::module* pluginmodule() {
+    if (!loadedtable) return nullptr;
+    if (FunctionDescriptor* f = loadedtable->funclist()) return f->module;
+    ObjectTypeEntry* t = loadedtable->objectlist();
+    return t ? t->module : nullptr;
+}
+
 // The registration exports of a plug-in and its load and unload steps, from
 // its table.  Use once, at namespace scope, in the plug-in's entry file.
 #define TQ_PLUGIN_ENTRY(table)                                                       \
-    __attribute__((constructor)) static void tqplugin_attach() { (table).attach(); } \
+    __attribute__((constructor)) static void tqplugin_attach() {                     \
+        loadedtable = &(table);                                                      \
+        (table).attach();                                                            \
+    }                                                                                \
     __attribute__((destructor)) static void tqplugin_detach() { (table).detach(); }  \
     PLUGIN_EXPORT FunctionDescriptor* getfunclist() { return (table).funclist(); }   \
     PLUGIN_EXPORT ObjectTypeEntry* getobjectlist() { return (table).objectlist(); }  \

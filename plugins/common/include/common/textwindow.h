@@ -118,9 +118,6 @@ public:
     // reached is typed.  Public so that owners in other classes can run it.
     void renderinit() override;
 
-    // 1 when c starts a double-byte character.
-    static bool islead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 private:
     int makelayer(const char* name, int width, int height, int share);
     // At a line feed or a wrap: every open region is closed and goes on in
