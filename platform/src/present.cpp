@@ -202,20 +202,28 @@ bool makewiden(display* d, bool scaled) {
 }
 
 // The frame widened into dst, each pixel repeated k times across and down.
-void widenframe(const display* d, const uint16_t* src, int32_t srcpitch, uint32_t* dst, int32_t dstpitch, int k) {
+// Out of line, with its sizes in locals: inlined into the present, its loops
+// run short of registers.
+__attribute__((noinline)) void widenframe(const display* d, const uint16_t* src, int32_t srcpitch, uint32_t* dst,
+                                          int32_t dstpitch, int k) {
     const uint32_t* __restrict t = d->widen[k > 1].data();
-    for (int32_t y = 0; y < d->height; ++y) {
+    const int32_t width = d->width, height = d->height;
+    for (int32_t y = 0; y < height; ++y) {
         const uint16_t* __restrict s = src + size_t(y) * srcpitch;
         uint32_t* __restrict o = dst + size_t(y) * k * dstpitch;
         if (k == 1) {
-            for (int32_t x = 0; x < d->width; ++x) o[x] = t[s[x]];
+            for (int32_t x = 0; x < width; ++x) o[x] = t[s[x]];
             continue;
         }
-        for (int32_t x = 0; x < d->width; ++x) {
-            const uint32_t p = t[s[x]];
-            for (int i = 0; i < k; ++i) o[x * k + i] = p;
+        if (k == 2) {
+            for (int32_t x = 0; x < width; ++x) o[2 * x] = o[2 * x + 1] = t[s[x]];
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = t[s[x]];
+                for (int i = 0; i < k; ++i) o[x * k + i] = p;
+            }
         }
-        for (int i = 1; i < k; ++i) std::memcpy(o + size_t(i) * dstpitch, o, size_t(d->width) * k * 4);
+        for (int i = 1; i < k; ++i) std::memcpy(o + size_t(i) * dstpitch, o, size_t(width) * k * 4);
     }
 }
 
