@@ -9,6 +9,9 @@ pkgs=(cmake ninja-build g++ make pkg-config libsdl2-dev libfreetype-dev libfontc
       libpixman-1-dev liblua5.4-dev clang libclang-rt-14-dev)
 # The net tests' stub server makes its https certificate with OpenSSL.
 pkgs+=(libssl-dev)
+# The layer handles a lost X connection itself (Xlib's headers); the test of
+# it runs the program under a private X server.
+pkgs+=(libx11-dev xvfb)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -5,6 +5,7 @@
 #include "jz3/renderlist.h"
 #include "jz3/sprite.h"
 #include "platform/cpu.h"
+#include "platform/dialog.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -156,6 +157,7 @@ void jz3DXGDisplayMode::placewindow() {
 // ---- screen -----------------------------------------------------------------
 
 jz3DXGScreen::~jz3DXGScreen() {
+    if (displaymode) plat::setmessageboxbackdrop(displaymode->window, nullptr);
     jz3listdeleteall(lastframe);
     jz3Sprite::s_texmanager.freeall();
     delete blitters;
@@ -179,6 +181,14 @@ int jz3DXGScreen::create(plat::hwnd window, int width, int height, int windowed)
     blitters = new jz3SpriteRender(jz3DXGBase::s_fcanmmx ? jz3blitselect() : jz3blitplain());
     displaymode = new jz3DXGDisplayMode;
     if (!displaymode->initdisplay(window, width, height, windowed)) return 0;
+    // Message boxes are drawn in this window over its frame, once it has
+    // one.
+    plat::dialogbackdrop boxes;
+    boxes.device = &device;
+    boxes.frame = &jz3DXGBase::s_backbuffer;
+    boxes.src = &srcrect;
+    boxes.dest = &destrect;
+    plat::setmessageboxbackdrop(window, &boxes);
     return createdevice();
 }
 

@@ -2,8 +2,10 @@
 // pump and the end.
 #include <string>
 
+#include "engine/process.h"
 #include "host/hostapp.h"
 #include "platform/msgbox.h"
+#include "platform/sessionend.h"
 #include "platform/window.h"
 
 namespace {
@@ -11,6 +13,14 @@ namespace {
 // resources; the registry itself is process-wide).
 char instancetag;
 plat::hinstance programinstance() { return &instancetag; }
+
+// The display went away under the program: the process ends without the
+// usual close, so what the close would keep is kept here: the persistent
+// globals changed since the last tick, written whole or not at all.
+void keepbeforeend(void* context) {
+    Process* p = static_cast<HostApp*>(context)->process;
+    if (p && p->generalloaded && p->basedir) p->flushgeneral();
+}
 }  // namespace
 
 HostApp* tavikstart(int argc, char** argv) {
@@ -29,11 +39,13 @@ HostApp* tavikstart(int argc, char** argv) {
         tavikend(app);
         return nullptr;
     }
+    plat::setdisplaylosthook(keepbeforeend, app);
     return app;
 }
 
 void tavikend(HostApp* app) {
     if (!app) return;
+    plat::setdisplaylosthook(nullptr, nullptr);
     plat::hwnd window = app->hwnd;
     plat::hicon icon = app->programicon;
     delete app;

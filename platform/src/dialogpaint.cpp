@@ -1,6 +1,7 @@
-// Laying a dialog template out in pixels and drawing its panel: a raised
-// frame with a caption bar, static texts, push buttons and sunken edits in
-// the classic desktop colours, drawn with the layer's own text drawing.
+// Laying a dialog template or a message box out in pixels and drawing its
+// panel: a raised frame with a caption bar and its close box, static texts,
+// push buttons and sunken edits with their selection in the classic desktop
+// colours, drawn with the layer's own text drawing.
 #include <algorithm>
 #include <cstring>
 
@@ -23,6 +24,7 @@ constexpr colour black{0, 0, 0};
 constexpr colour white{255, 255, 255};
 constexpr colour captionbar{10, 36, 106};
 constexpr colour greytext{128, 128, 128};
+constexpr colour highlight{10, 36, 106};
 
 // The panel is drawn into a 24-bit block the size of the panel, then packed
 // into the frame.
@@ -99,6 +101,14 @@ struct canvas {
             }
     }
 
+    // Every pixel of r in its complementary colour (the block caret).
+    void invert(const rect& r) {
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                if (uint8_t* p = at(x, y))
+                    for (int i = 0; i < 3; ++i) p[i] = uint8_t(255 - p[i]);
+    }
+
     uint8_t* at(int32_t x, int32_t y) {
         x -= ox;
         y -= oy;
@@ -146,6 +156,11 @@ void paintbutton(canvas& c, const dialoglayout& l, const paintcontrol& p) {
     if (p.focused) dotted(c, inset(p.r, 4));
 }
 
+rect intersect(const rect& a, const rect& b) {
+    return rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
 void paintedit(canvas& c, const dialoglayout& l, const paintcontrol& p, bool caretvisible) {
     c.fill(p.r, p.enabled ? white : face);
     c.frame(p.r, shadow, light);
@@ -153,10 +168,59 @@ void paintedit(canvas& c, const dialoglayout& l, const paintcontrol& p, bool car
     rect in = editinner(p.r);
     int32_t origin = edittextorigin(l, p.style, p.r, p.text, p.scroll);
     int32_t y = (p.r.top + p.r.bottom - l.cell) / 2;
-    c.text(l.f.get(), in, in.left + origin, y, p.text, p.enabled ? black : greytext);
+    std::string_view text = p.text;
+    c.text(l.f.get(), in, in.left + origin, y, text, p.enabled ? black : greytext);
+    auto xat = [&](size_t pos) { return in.left + origin + textwidth(l, text.substr(0, std::min(pos, text.size()))); };
+    // The selection shows while the edit has the focus: white on the
+    // highlight colour.
+    size_t s0 = std::min(p.selstart, text.size()), s1 = std::min(p.selend, text.size());
+    if (p.focused && p.enabled && s1 > s0) {
+        rect band = intersect(rect{xat(s0), std::max(y, in.top), xat(s1), std::min(y + l.cell, in.bottom)}, in);
+        if (band.right > band.left) {
+            c.fill(band, highlight);
+            c.text(l.f.get(), band, xat(s0), y, text.substr(s0, s1 - s0), white);
+        }
+    }
     if (p.focused && p.enabled && caretvisible) {
-        int32_t cx = in.left + origin + textwidth(l, std::string_view(p.text).substr(0, std::min(p.caret, p.text.size())));
-        if (cx >= in.left && cx < in.right) c.vline(cx, std::max(y, in.top), std::min(y + l.cell, in.bottom), black);
+        int32_t cx = xat(p.caret);
+        if (p.overwrite) {
+            // Overwrite mode: a block over the character that typing replaces.
+            size_t at = std::min(p.caret, text.size());
+            int32_t w = at < text.size() ? xat(at + cp932charlen(text, at)) - cx : l.basex;
+            c.invert(intersect(rect{cx, std::max(y, in.top), cx + std::max(w, 1), std::min(y + l.cell, in.bottom)}, in));
+        } else if (cx >= in.left && cx < in.right) {
+            c.vline(cx, std::max(y, in.top), std::min(y + l.cell, in.bottom), black);
+        }
+    }
+}
+
+// The close box: a small raised button with a cross, greyed when the box
+// cannot be closed that way, sunken while pressed.
+void paintclosebox(canvas& c, const rect& r, closeboxstate state, bool pressed) {
+    c.fill(r, face);
+    if (pressed) {
+        c.frame(r, dark, light);
+        c.frame(inset(r, 1), shadow, face);
+    } else {
+        c.frame(r, light, dark);
+        c.frame(inset(r, 1), face, shadow);
+    }
+    int32_t size = std::min(r.right - r.left, r.bottom - r.top) - 7;
+    if (size < 2) return;
+    int32_t x0 = (r.left + r.right - size) / 2 + (pressed ? 1 : 0);
+    int32_t y0 = (r.top + r.bottom - size) / 2 + (pressed ? 1 : 0);
+    auto cross = [&](int32_t dx, int32_t dy, colour col) {
+        for (int32_t i = 0; i < size; ++i)
+            for (int32_t t = 0; t < 2; ++t) {
+                c.pixel(x0 + dx + i + t, y0 + dy + i, col);
+                c.pixel(x0 + dx + size - 1 - i + t, y0 + dy + i, col);
+            }
+    };
+    if (state == closeboxstate::disabled) {
+        cross(1, 1, light);
+        cross(0, 0, greytext);
+    } else {
+        cross(0, 0, black);
     }
 }
 
@@ -173,14 +237,14 @@ int32_t textwidth(const dialoglayout& l, std::string_view s) {
     return size.cx;
 }
 
-bool makelayout(const dialogtemplate& tpl, hwnd owner, dialoglayout& out) {
-    rect client;
-    if (!getclientrect(owner, &client)) return false;
+namespace {
+
+// The font of a dialog and the base units measured from it.
+bool makefont(int pointsize, std::string_view face, dialoglayout& out) {
     // Points at the desktop's 96 pixels an inch, as the system sizes dialog
     // fonts.
-    int32_t height = -(std::max(tpl.pointsize, 1) * 96 + 36) / 72;
-    out.f.reset(createfont(height, 0, 0, 0, fw_normal, 0, 0, 0, shiftjis_charset, 0, 0, default_quality, 0,
-                           tpl.face));
+    int32_t height = -(std::max(pointsize, 1) * 96 + 36) / 72;
+    out.f.reset(createfont(height, 0, 0, 0, fw_normal, 0, 0, 0, shiftjis_charset, 0, 0, default_quality, 0, face));
     if (!out.f) return false;
     textmetrics tm;
     gettextmetrics(out.f.get(), tm);
@@ -191,18 +255,124 @@ bool makelayout(const dialogtemplate& tpl, hwnd owner, dialoglayout& out) {
     out.basex = std::max((letters.cx / 26 + 1) / 2, 1);
     out.basey = std::max(tm.height, 1);
     out.cell = std::max(tm.height, 1);
-    int32_t cw = tpl.cx * out.basex / 4;
-    int32_t ch = tpl.cy * out.basey / 8;
+    return true;
+}
+
+// The panel of a client area cw x ch centred in the owner's client area,
+// with its caption bar, its close box when it has one, and a status strip
+// when it has one.
+void placepanel(const rect& owner, int32_t cw, int32_t ch, bool closebox, bool statusstrip, dialoglayout& out) {
     int32_t caph = out.cell + 6;
-    int32_t stath = out.cell + 6;
+    int32_t stath = statusstrip ? out.cell + 6 : 0;
     int32_t pw = cw + 2 * border;
     int32_t ph = border + caph + ch + stath + border;
-    int32_t left = std::max((client.right - pw) / 2, 0);
-    int32_t top = std::max((client.bottom - ph) / 2, 0);
+    int32_t left = std::max((owner.right - pw) / 2, 0);
+    int32_t top = std::max((owner.bottom - ph) / 2, 0);
     out.panel = rect{left, top, left + pw, top + ph};
     out.caption = rect{left + border, top + border, left + pw - border, top + border + caph};
+    out.closebox = rect{};
+    if (closebox) {
+        int32_t h = caph - 4;
+        out.closebox = rect{out.caption.right - 2 - (h + 2), out.caption.top + 2, out.caption.right - 2,
+                            out.caption.top + 2 + h};
+    }
     out.client = rect{left + border, out.caption.bottom, left + border + cw, out.caption.bottom + ch};
     out.status = rect{left + border, out.client.bottom, left + pw - border, out.client.bottom + stath};
+}
+
+// Characters that do not begin a line: closing brackets and punctuation.
+bool nobreakbefore(char32_t c) {
+    static constexpr std::u32string_view set = U"、。，．・：；？！゛゜ヽヾゝゞ々ー）］｝」』】〕〉》’”…‥ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ,.:;?!)]}";
+    return set.find(c) != std::u32string_view::npos;
+}
+
+}  // namespace
+
+bool makelayout(const dialogtemplate& tpl, hwnd owner, dialoglayout& out) {
+    rect client;
+    if (!getclientrect(owner, &client)) return false;
+    if (!makefont(tpl.pointsize, tpl.face, out)) return false;
+    int32_t cw = tpl.cx * out.basex / 4;
+    int32_t ch = tpl.cy * out.basey / 8;
+    placepanel(client, cw, ch, (tpl.style & WS_SYSMENU) != 0, true, out);
+    return true;
+}
+
+std::vector<std::string> wraptext(const dialoglayout& l, std::string_view text, int32_t maxwidth) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view para = text.substr(start, end - start);
+        if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+        // One paragraph: as many characters per line as fit.
+        size_t from = 0;
+        do {
+            size_t fit = from, lastspace = std::string_view::npos;
+            while (fit < para.size()) {
+                size_t n = cp932charlen(para, fit);
+                if (fit > from && textwidth(l, para.substr(from, fit + n - from)) > maxwidth) break;
+                if (n == 1 && para[fit] == ' ') lastspace = fit;
+                fit += n;
+            }
+            size_t next = fit;
+            bool atspace = false;
+            if (fit < para.size()) {
+                if (para[fit] == ' ' || (lastspace != std::string_view::npos && lastspace > from)) {
+                    // Between words: the line ends before the space.
+                    if (para[fit] != ' ') fit = lastspace;
+                    next = fit + 1;
+                    atspace = true;
+                } else {
+                    // Closing punctuation hangs at the line's end.
+                    while (next < para.size()) {
+                        size_t n = 0;
+                        char32_t c = cp932at(para, next, &n);
+                        if (!nobreakbefore(c)) break;
+                        next += n;
+                    }
+                    fit = next;
+                }
+            }
+            lines.emplace_back(para.substr(from, fit - from));
+            from = next;
+            if (atspace)
+                while (from < para.size() && para[from] == ' ') ++from;
+        } while (from < para.size());
+        if (end >= text.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool makeboxlayout(hwnd owner, std::string_view caption, std::string_view text, size_t buttons, boxlayout& out) {
+    rect client;
+    if (!getclientrect(owner, &client)) return false;
+    // The message font of the desktop.
+    if (!makefont(9, "ＭＳ Ｐゴシック", out.l)) return false;
+    const dialoglayout& l = out.l;
+    int32_t margin = 7 * l.basex / 4, marginy = 7 * l.basey / 8;
+    int32_t bw = 50 * l.basex / 4, bh = 14 * l.basey / 8, gap = 4 * l.basex / 4;
+    int32_t maxtext = std::max(client.right * 5 / 8 - 2 * margin, 8 * l.basex);
+    std::vector<std::string> lines = wraptext(l, text, maxtext);
+    int32_t textw = 0;
+    for (const std::string& s : lines) textw = std::max(textw, textwidth(l, s));
+    int32_t row = int32_t(buttons) * bw + (buttons > 1 ? int32_t(buttons - 1) * gap : 0);
+    // Wide enough for the caption beside the close box, too.
+    int32_t capw = textwidth(l, caption) + 4 + (l.cell + 6) + 8;
+    int32_t cw = std::max({textw, row, capw - 2 * margin}) + 2 * margin;
+    int32_t ch = marginy + int32_t(lines.size()) * l.cell + marginy + bh + marginy;
+    placepanel(client, cw, ch, true, false, out.l);
+    int32_t x = l.client.left + margin, y = l.client.top + marginy;
+    out.lines.clear();
+    for (std::string& s : lines) {
+        out.lines.push_back({std::move(s), rect{x, y, l.client.right - margin, y + l.cell}});
+        y += l.cell;
+    }
+    int32_t bx = l.client.left + (cw - row) / 2, by = y + marginy;
+    out.buttons.clear();
+    for (size_t i = 0; i < buttons; ++i) out.buttons.push_back(rect{bx + int32_t(i) * (bw + gap), by, bx + int32_t(i) * (bw + gap) + bw, by + bh});
     return true;
 }
 
@@ -231,7 +401,10 @@ void paintdialog(const dialoglayout& l, const dialogpaint& p, uint16_t* pixels, 
     c.frame(panel, face, dark);
     c.frame(inset(panel, 1), light, shadow);
     c.fill(l.caption, captionbar);
-    c.text(l.f.get(), l.caption, l.caption.left + 4, (l.caption.top + l.caption.bottom - l.cell) / 2, p.caption, white);
+    rect captext = l.caption;
+    if (p.closebox != closeboxstate::none) captext.right = l.closebox.left - 2;
+    c.text(l.f.get(), captext, l.caption.left + 4, (l.caption.top + l.caption.bottom - l.cell) / 2, p.caption, white);
+    if (p.closebox != closeboxstate::none) paintclosebox(c, l.closebox, p.closebox, p.closepressed);
     for (const paintcontrol& pc : p.controls) {
         switch (pc.kind) {
         case controlkind::statictext:

@@ -1,4 +1,6 @@
-// Message boxes: SDL dialogs, or a record for tests when headless.
+// Message boxes: drawn in the game window by the dialog group, SDL's own box
+// before there is one, stderr when neither can be shown; a record for tests
+// when headless.
 #include "platform/msgbox.h"
 
 #include <SDL.h>
@@ -7,7 +9,9 @@
 #include <deque>
 #include <mutex>
 
+#include "dialog_internal.h"
 #include "platform/init.h"
+#include "platform/sessionend.h"
 #include "platform/strings.h"
 
 namespace plat {
@@ -17,6 +21,7 @@ std::mutex lock;
 std::vector<messageboxrecord> record;
 std::deque<int> answers;
 SDL_Window* parent = nullptr;
+bool inwindow = false;  // headless boxes run in the game window (tests of the box)
 
 // Button labels are written as UTF-8 literals: SDL takes UTF-8.
 const char* utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
@@ -67,20 +72,25 @@ int showsdl(std::string_view text, std::string_view caption, unsigned type) {
 }  // namespace
 
 int messagebox(std::string_view text, std::string_view caption, unsigned type) {
-    if (current() == backend::sdl) return showsdl(text, caption, type);
-    int answer;
+    int answer = 0;
+    // With the display lost the text goes to stderr, as headless.
+    if (current() == backend::sdl && !displaylost()) {
+        if (detail::windowmessagebox(text, caption, type, &answer)) return answer;
+        return showsdl(text, caption, type);
+    }
+    bool drawn;
     {
         std::lock_guard<std::mutex> g(lock);
         record.push_back({std::string(text), std::string(caption), type});
-        if (answers.empty()) {
-            answer = defaultanswer(type);
-        } else {
-            answer = answers.front();
-            answers.pop_front();
-        }
+        drawn = inwindow;
     }
     std::string line = cp932toutf8(caption) + ": " + cp932toutf8(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+    if (drawn && detail::windowmessagebox(text, caption, type, &answer)) return answer;
+    std::lock_guard<std::mutex> g(lock);
+    if (answers.empty()) return defaultanswer(type);
+    answer = answers.front();
+    answers.pop_front();
     return answer;
 }
 
@@ -95,6 +105,12 @@ void clearmessageboxes() {
     std::lock_guard<std::mutex> g(lock);
     record.clear();
     answers.clear();
+    inwindow = false;
+}
+
+void setheadlessboxesinwindow(bool on) {
+    std::lock_guard<std::mutex> g(lock);
+    inwindow = on;
 }
 
 void queuemessageboxanswer(int answer) {

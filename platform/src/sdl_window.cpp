@@ -185,6 +185,8 @@ void translate(const SDL_Event& e) {
     case SDL_TEXTEDITING: translateediting(e.edit); break;
     case SDL_WINDOWEVENT: translatewindow(e.window); break;
     case SDL_QUIT:
+        // A display that went away cannot wait for the close.
+        if (displaybroken()) enddisplaylost();
         // Asked to quit from outside (the window system or a signal): every
         // top-level window is asked to close, as its close button would.
         for (window* w : windows())
@@ -214,6 +216,7 @@ bool sdlvideo() {
         return false;
     }
     videostarted = true;
+    watchsession();
     // Drivers without a window system deliver no window events, and SDL can
     // only wait on them by asking again every millisecond: the layer sleeps
     // the whole wait instead.
@@ -351,6 +354,12 @@ void sdlpump() {
         lastpump = now;
     }
     SDL_Event e;
+    if (takehangup()) {
+        // A hang-up asks to quit as SIGTERM does.
+        SDL_zero(e);
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
 }
 

@@ -100,6 +100,18 @@ bool sdlgetcursor(int* x, int* y);
 void sdlsetcursor(int x, int y);
 void sdlshowcursor(bool show);
 
+// The session's end, watched from SDL's video start on: the display's I/O
+// errors and the terminal's hang-up.
+void watchsession();
+// True once per hang-up received.
+bool takehangup();
+// True when a quit event came from a broken display connection rather than
+// from a request.
+bool displaybroken();
+// The display is gone: the program's hook, one line on stderr, the end of
+// the process.
+[[noreturn]] void enddisplaylost();
+
 // Input hooks from the event translation.
 void joystickadded();
 void joystickremoved(int instanceid);

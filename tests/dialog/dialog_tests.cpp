@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -15,11 +16,14 @@
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/present.h"
+#include "platform/strings.h"
 #include "platform/window.h"
+#include "dialogtest.h"
 
 namespace {
 
 using namespace plat;
+using namespace dialogtest;
 
 enum { idsend = 1, idquit = 2, idname = 100, idnote = 101, idscore = 102 };
 
@@ -33,8 +37,6 @@ constexpr dialogitem items[] = {
 };
 constexpr dialogtemplate tpl{"IDD_TEST", "テスト", 9, "ＭＳ Ｐゴシック", 180, 70,
                              DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, items};
-
-lresult ownerproc(hwnd, uint32_t, wparam, lparam) { return 0; }
 
 // What the procedure saw, and what it does: each test sets the handlers.
 struct script {
@@ -71,35 +73,14 @@ intptr_t testproc(hwnd dlg, uint32_t message, wparam wp, lparam lp) {
     }
 }
 
-// UTF-8 text as an input method hands it over (the sources' narrow
-// literals are CP932).
-std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
-void act(dialogactionkind k, int id = 0, std::string text = {}) { queuedialogaction({k, id, std::move(text)}); }
-
-class DialogTest : public ::testing::Test {
+class DialogTest : public OwnerTest {
 protected:
     void SetUp() override {
-        wndclass wc;
-        wc.lpfnWndProc = ownerproc;
-        wc.lpszClassName = "dialogtestowner";
-        registerclass(wc);
-        owner = createwindowex(0, "dialogtestowner", "owner", WS_CAPTION | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                               nullptr, nullptr, nullptr);
-        ASSERT_NE(owner, nullptr);
-        cleardialogs();
-        clearmessageboxes();
-        clearpresents();
-        resetinjectedinput();
-        setclock(1000);
+        OwnerTest::SetUp();
         current = &s;
     }
     void TearDown() override {
-        msg m;
-        while (peekmessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        destroywindow(owner);
-        cleardialogs();
+        OwnerTest::TearDown();
         current = nullptr;
     }
 
@@ -112,7 +93,6 @@ protected:
         return v.empty() ? dialogrecord{} : v.back();
     }
 
-    hwnd owner = nullptr;
     script s;
 };
 
@@ -420,29 +400,6 @@ TEST_F(DialogTest, ThePanelIsCentredAndItsControlsFollowTheDialogUnits) {
     EXPECT_TRUE(send.left > p.left && send.right < p.right && send.top > p.top && send.bottom < p.bottom);
 }
 
-// A frame of one colour behind the dialog.
-struct backdropfixture {
-    std::unique_ptr<surface> frame;
-    display* device = nullptr;
-    surface* framep = nullptr;
-    dialogbackdrop b;
-    backdropfixture(hwnd owner, uint16_t colour) {
-        frame.reset(surface::create(640, 480, fmt_r5g6b5));
-        lockedrect lr;
-        frame->lock(&lr);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) static_cast<uint16_t*>(lr.bits)[y * (lr.pitch / 2) + x] = colour;
-        frame->unlock();
-        device = createdisplay(owner, 640, 480, fmt_r5g6b5);
-        framep = frame.get();
-        b.device = &device;
-        b.frame = &framep;
-    }
-    ~backdropfixture() { destroydisplay(device); }
-};
-
-uint16_t at(const presentrecord& r, int x, int y) { return r.pixels[size_t(y) * r.width + x]; }
-
 TEST_F(DialogTest, ThePanelIsPresentedOverTheDimmedFrameAndTheFrameItselfIsLeftAlone) {
     const uint16_t white = 0xFFFF;
     backdropfixture fx(owner, white);
@@ -552,6 +509,218 @@ TEST_F(DialogTest, ADisplayMadeAnewWhileTheDialogIsOpenIsUsed) {
     run(&fx.b);
     EXPECT_GT(presentcount(), atswap);
     EXPECT_EQ(lastpresents(1).back().window, owner);
+}
+
+// ---- edits: selection, clipboard, overwrite --------------------------------
+
+// One edit session: the text set, the clipboard before (UTF-8), the keys
+// and typing, and the text and clipboard after.
+struct editrow {
+    const char* what;
+    std::string text;
+    std::string clipboard;
+    std::vector<dialogaction> steps;
+    std::string want;
+    std::string wantclipboard;
+};
+
+dialogaction press(int vk, int mods = 0) { return {dialogactionkind::key, vk, {}, mods}; }
+dialogaction typed(std::string utf8text) { return {dialogactionkind::type, 0, std::move(utf8text)}; }
+constexpr int S = mod_shift;
+const dialogaction copy = press('C', mod_control), cut = press('X', mod_control), paste = press('V', mod_control),
+                   all = press('A', mod_control);
+
+TEST_F(DialogTest, EditsSelectCopyCutPasteAndOverwriteOnWholeCharacters) {
+    const editrow rows[] = {
+        {"typing replaces a selection", "abcdef", "", {press(VK_HOME), press(VK_RIGHT, S), press(VK_RIGHT, S), typed("X")}, "Xcdef", ""},
+        {"shift+home selects to the start; copy, paste at the end", "abcdef", "",
+         {press(VK_HOME, S), copy, press(VK_END), paste}, "abcdefabcdef", "abcdef"},
+        {"cut takes whole double-byte characters", "abあいう", "",
+         {press(VK_LEFT), press(VK_LEFT, S), press(VK_LEFT, S), cut}, "abう", utf8(u8"あい")},
+        {"shift+home from the middle", "あいう", "", {press(VK_LEFT), press(VK_HOME, S), cut}, "う", utf8(u8"あい")},
+        {"ctrl+a then backspace", "abc", "", {all, press(VK_BACK)}, "", ""},
+        {"shift+end then delete", "abc", "", {press(VK_HOME), press(VK_END, S), press(VK_DELETE)}, "", ""},
+        {"left collapses to the selection's start", "abcd", "",
+         {press(VK_LEFT, S), press(VK_LEFT, S), press(VK_LEFT), typed("X")}, "abXcd", ""},
+        {"right collapses to its end", "abcd", "",
+         {press(VK_LEFT, S), press(VK_LEFT, S), press(VK_RIGHT), typed("X")}, "abcdX", ""},
+        {"shift+right at the end selects nothing more", "abc", "",
+         {press(VK_RIGHT, S), press(VK_LEFT, S), press(VK_RIGHT, S), typed("X")}, "abcX", ""},
+        {"insert: typing overwrites", "abcd", "", {press(VK_HOME), press(VK_INSERT), typed("XY")}, "XYcd", ""},
+        {"overwriting a double-byte character", "あいう", "", {press(VK_HOME), press(VK_INSERT), typed("x")}, "xいう", ""},
+        {"overwrite at the end appends", "ab", "", {press(VK_INSERT), typed("c")}, "abc", ""},
+        {"overwrite replaces a selection as a whole", "abcd", "",
+         {press(VK_HOME), press(VK_INSERT), press(VK_RIGHT, S), press(VK_RIGHT, S), typed("X")}, "Xcd", ""},
+        {"insert again: back to inserting", "abcd", "", {press(VK_HOME), press(VK_INSERT), press(VK_INSERT), typed("X")},
+         "Xabcd", ""},
+        {"paste replaces the selection", "abcd", "ZZ", {press(VK_LEFT, S), paste}, "abcZZ", "ZZ"},
+        {"paste takes the first line", "ab", "one\ntwo", {paste}, "abone", "one\ntwo"},
+        {"characters without a CP932 form are dropped", "", utf8(u8"a😀bé"), {paste}, "ab", utf8(u8"a😀bé")},
+        {"copy without a selection leaves the clipboard", "abc", "keep", {copy, cut}, "abc", "keep"},
+    };
+    s.oninit = [](hwnd dlg) { setdlgfocus(dlg, idname); };
+    for (const editrow& r : rows) {
+        SCOPED_TRACE(r.what);
+        setclipboardutf8(r.clipboard);
+        act(dialogactionkind::settext, idname, r.text);
+        for (const dialogaction& a : r.steps) queuedialogaction(a);
+        act(dialogactionkind::escape);
+        run();
+        EXPECT_EQ(last().closed(idname)->text, r.want);
+        EXPECT_EQ(getclipboardutf8(), r.wantclipboard);
+        EXPECT_GE(getkeystate(VK_SHIFT), 0) << "the held keys are let go";
+    }
+}
+
+// Text the clipboard hands over and takes comes back as it was, through
+// UTF-8: a trail byte 0x5C, NEC specials, half-width katakana.
+TEST_F(DialogTest, CopiedTextComesBackThroughTheClipboardUnchanged) {
+    const std::string text = "ソ表①ｱｲ漢字abc";
+    s.oninit = [](hwnd dlg) { setdlgfocus(dlg, idname); };
+    act(dialogactionkind::settext, idname, text);
+    queuedialogaction(all);
+    queuedialogaction(cut);
+    queuedialogaction(paste);
+    queuedialogaction(paste);
+    act(dialogactionkind::escape);
+    run();
+    EXPECT_EQ(getclipboardutf8(), utf8(u8"ソ表①ｱｲ漢字abc"));
+    EXPECT_EQ(getclipboardtext(), text);
+    EXPECT_EQ(last().closed(idname)->text, text + text);
+}
+
+TEST_F(DialogTest, ThePasteStopsAtTheEditsLimitOnWholeCharacters) {
+    struct row {
+        size_t before;
+        std::string pasted;  // UTF-8
+        std::string added;   // CP932
+    } rows[] = {
+        {editlimit - 3, utf8(u8"xあい"), "xあ"},
+        {editlimit - 2, utf8(u8"xあ"), "x"},  // the double-byte character would need one byte more
+        {editlimit - 1, utf8(u8"あ"), ""},
+        {editlimit, "y", ""},
+    };
+    s.oninit = [](hwnd dlg) { setdlgfocus(dlg, idname); };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.before);
+        setclipboardutf8(r.pasted);
+        act(dialogactionkind::settext, idname, std::string(r.before, 'a'));
+        queuedialogaction(paste);
+        act(dialogactionkind::type, 0, "z");  // typing at the limit adds nothing either
+        act(dialogactionkind::escape);
+        run();
+        std::string got = last().closed(idname)->text;
+        std::string want = std::string(r.before, 'a') + r.added;
+        if (want.size() < editlimit) want += 'z';
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_EQ(got == want, true);
+    }
+}
+
+// The mouse in an edit: a drag selects, a double click selects a word (a
+// run of one kind of character), a click far from the last or later is a
+// click again.
+TEST_F(DialogTest, DraggingSelectsAndADoubleClickSelectsAWord) {
+    std::unique_ptr<font, void (*)(font*)> f(
+        createfont(-12, 0, 0, 0, fw_normal, 0, 0, 0, shiftjis_charset, 0, 0, default_quality, 0, "ＭＳ Ｐゴシック"),
+        deletefont);
+    ASSERT_NE(f, nullptr);
+    const std::string text = "abc 漢字です";
+    rect name = dialogitemrect(tpl, owner, idname);
+    int y = (name.top + name.bottom) / 2;
+    // The middle of the character at byte offset pos.
+    auto xof = [&](size_t pos) {
+        textsize a, b;
+        gettextextent(f.get(), text.substr(0, pos), a);
+        gettextextent(f.get(), text.substr(0, pos + cp932charlen(text, pos)), b);
+        return name.left + 3 + (a.cx + b.cx) / 2;
+    };
+    struct row {
+        const char* what;
+        std::vector<std::pair<int, bool>> moves;  // x, button down
+        std::string selected;
+    } rows[] = {
+        {"a drag from b to 漢", {{xof(1) - 2, true}, {xof(4) + 1, true}, {xof(4) + 1, false}}, "bc 漢"},
+        {"a drag backwards", {{xof(4) + 1, true}, {xof(1) - 2, true}, {xof(1) - 2, false}}, "bc 漢"},
+        {"a double click on the kanji", {{xof(4), true}, {xof(4), false}, {xof(4), true}, {xof(4), false}}, "漢字"},
+        {"a double click on the kana", {{xof(8), true}, {xof(8), false}, {xof(8), true}, {xof(8), false}}, "です"},
+        {"a double click on a letter", {{xof(1), true}, {xof(1), false}, {xof(1), true}, {xof(1), false}}, "abc"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        setclipboardutf8("");
+        size_t step = 0;
+        s.oninit = [&](hwnd dlg) {
+            setdlgitemtext(dlg, idname, text);
+            setdialogidle(dlg, 1);
+        };
+        s.onidle = [&](hwnd dlg, wparam) {
+            if (step < r.moves.size()) {
+                point p{r.moves[step].first, y};
+                injectcursorpos(p.x, p.y);
+                injectmousebutton(VK_LBUTTON, r.moves[step].second);
+            } else if (step == r.moves.size()) {
+                postmessage(owner, WM_CHAR, 0x03, 1);  // Ctrl+C
+            } else {
+                setdialogidle(dlg, 0);
+            }
+            ++step;
+        };
+        run();
+        EXPECT_EQ(getclipboardtext(), r.selected);
+    }
+    s.onidle = nullptr;
+}
+
+// ---- the close box ---------------------------------------------------------
+
+TEST_F(DialogTest, TheCloseBoxIsDrawnInTheCaptionAndAClickOnItCancels) {
+    rect close = dialogitemrect(tpl, owner, SC_CLOSE);
+    rect p = dialogpanelrect(tpl, owner);
+    ASSERT_LT(close.left, close.right);
+    EXPECT_GT(close.left, (p.left + p.right) / 2) << "at the caption's right end";
+    EXPECT_LT(close.right, p.right);
+    EXPECT_LT(close.top, p.top + 30);
+
+    backdropfixture fx(owner, 0);
+    int pass = 0;
+    s.oninit = [](hwnd dlg) { setdialogidle(dlg, 1); };
+    s.onidle = [&](hwnd, wparam) {
+        point c{(close.left + close.right) / 2, (close.top + close.bottom) / 2};
+        if (pass == 0) {
+            injectcursorpos(c.x, c.y);
+            injectmousebutton(VK_LBUTTON, true);
+        } else if (pass == 1) {
+            injectmousebutton(VK_LBUTTON, false);
+        }
+        ++pass;
+    };
+    s.oncommand = [](hwnd dlg, int id) { enddialog(dlg, 100 + id); };
+    EXPECT_EQ(run(&fx.b), 100 + idcancel);
+    EXPECT_EQ(s.commands, std::vector<int>{idcancel});
+    EXPECT_FALSE(last().ranout);
+    // Face-coloured with a dark cross through its middle.
+    const presentrecord r = lastpresents(1).back();
+    uint16_t face = uint16_t((212 >> 3) << 11 | (208 >> 2) << 5 | (200 >> 3));
+    EXPECT_EQ(at(r, close.left + 2, close.bottom - 3), face);
+    int ink = 0;
+    for (int yy = close.top + 2; yy < close.bottom - 2; ++yy)
+        for (int xx = close.left + 2; xx < close.right - 2; ++xx)
+            if (at(r, xx, yy) == 0) ++ink;
+    EXPECT_GT(ink, 8);
+
+    // The click action aims at it as well; a template without the
+    // system-menu style has none.
+    s.onidle = nullptr;
+    s.oninit = nullptr;
+    s.commands.clear();
+    act(dialogactionkind::click, SC_CLOSE);
+    EXPECT_EQ(run(), 100 + idcancel);
+    EXPECT_FALSE(last().ranout);
+    dialogtemplate plain = tpl;
+    plain.style &= ~WS_SYSMENU;
+    rect none = dialogitemrect(plain, owner, SC_CLOSE);
+    EXPECT_EQ(none.right - none.left, 0);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/present.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 
@@ -324,6 +326,47 @@ TEST_F(RankingDialogTest, WithoutAUsableSettingNoDialogOpens) {
         plat::cleardialogs();
     }
     EXPECT_EQ(server.count(), 0u);
+}
+
+// Boxes drawn in the game window, as on a desktop where its own message
+// boxes cannot open: the retry question comes up over the dialog, Yes sends
+// again, and the congratulation is answered there too.
+TEST_F(RankingDialogTest, TheRetryQuestionIsAnsweredInTheGameWindowAndYesSendsAgain) {
+    plat::display* device = plat::createdisplay(app.hwnd, 640, 480, plat::fmt_r5g6b5);
+    ASSERT_NE(device, nullptr);
+    plat::dialogbackdrop b;
+    b.device = &device;
+    b.frame = &jz3DXGBase::s_backbuffer;
+    plat::setmessageboxbackdrop(app.hwnd, &b);
+    plat::setheadlessboxesinwindow(true);
+    plat::clearpresents();
+    server.push(stub::reply::ok("error"));
+    server.push(stub::reply::ok("12"));
+    sendas("x", "m");
+    act(dialogactionkind::wait);
+    act(dialogactionkind::key, plat::VK_RETURN);  // the retry question: Yes, its first button
+    act(dialogactionkind::wait);
+    act(dialogactionkind::click, plat::idno);  // the congratulation: No
+    inetrank(77);
+    EXPECT_EQ(plat::queueddialogactions(), 0u);
+    ASSERT_EQ(server.count(), 2u);
+    EXPECT_EQ(server.requests()[0].target, server.requests()[1].target);
+    auto bx = boxes();
+    ASSERT_EQ(bx.size(), 2u);
+    EXPECT_EQ(bx[0].text, retrytext);
+    const char* congratulation = "おめでとう！12位にランクインしたよ！。\nランキングを確認しに行く？";
+    EXPECT_EQ(bx[1].text, congratulation);
+    EXPECT_TRUE(plat::shellrequests().empty());
+    // The last picture shown: the congratulation's caption bar over the
+    // dialog, in the game window.
+    auto shown = plat::lastpresents(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].window, app.hwnd);
+    plat::rect box = plat::messageboxrect(congratulation, caption, plat::mb_yesno, app.hwnd);
+    uint16_t captionbar = uint16_t((10 >> 3) << 11 | (36 >> 2) << 5 | (106 >> 3));
+    EXPECT_EQ(shown[0].pixels[size_t(box.top + 5) * 640 + size_t(box.left + 6)], captionbar);
+    plat::setmessageboxbackdrop(app.hwnd, nullptr);
+    plat::destroydisplay(device);
 }
 
 }  // namespace

@@ -177,15 +177,20 @@ protected:
         writefile(file + ".bin", r.bytes);
     }
 
-    // Starts the program, then the app at once (the logo is not waited for).
-    // main is the body of module main; general only ends unless given.
-    bool startapp(const std::string& mainbody, const std::string& generalbody = "end\n") {
+    // The app's files: main is the body of module main; general only ends
+    // unless given.
+    void writeapp(const std::string& mainbody, const std::string& generalbody = "end\n") {
         module("general", generalbody);
         module("main", mainbody);
         tqasm::result lst = tqasm::objlst(vocabulary.types, vocabulary.funcs);
         writefile("obj.lst", lst.bytes);
         writefile("tqver.dat", tqasm::tqver(version));
         writetext("info.txt", "Test\r\none\r\ntwo\r\n");
+    }
+
+    // Starts the program, then the app at once (the logo is not waited for).
+    bool startapp(const std::string& mainbody, const std::string& generalbody = "end\n") {
+        writeapp(mainbody, generalbody);
         if (!start()) return false;
         appfolder = plat::getcurrentdirectory() + "\\" + folder;
         settick();

@@ -13,11 +13,21 @@
 // Keyboard: Tab and Shift+Tab move the focus between the enabled controls
 // with a tab stop; Enter presses the focused button, or the default button
 // when an edit has the focus; Space presses the focused button; Escape is
-// IDCANCEL; in an edit, typed characters (CP932, double-byte characters as
-// a lead and a trail byte), Backspace, Delete, Left, Right, Home and End.
+// IDCANCEL.  In an edit: typed characters (CP932, double-byte characters as
+// a lead and a trail byte) replace the selection, or in overwrite mode
+// (Insert toggles it) the character at the caret; Backspace, Delete, Left,
+// Right, Home and End, with Shift extending the selection; Ctrl+A selects
+// everything, Ctrl+C copies the selection to the clipboard, Ctrl+X cuts it
+// and Ctrl+V pastes the clipboard's first line over it.  An edit holds at
+// most editlimit bytes: what does not fit is left out on whole characters.
 // Japanese text is composed in place through the input-method group, at the
 // caret of the focused edit.  The mouse presses buttons and puts the focus
-// and the caret into edits.
+// and the caret into edits; dragging selects, a double click selects a word.
+// A template with a caption and the system-menu style has a close box in
+// its caption; a click on it is IDCANCEL, as Escape is.
+//
+// A dialog opened while another one of the same owner runs (a message box
+// from the procedure) is drawn over that one.
 //
 // While the dialog runs, keyboard messages of the owner go to the dialog;
 // every other message is dispatched as usual.  A close request (WM_CLOSE to
@@ -52,6 +62,13 @@ namespace plat {
 using dlgproc = intptr_t (*)(hwnd, uint32_t, wparam, lparam);
 
 inline constexpr uint32_t WM_ENTERIDLE = 0x0121;
+
+// An edit's capacity in bytes, as a standard edit control's.
+inline constexpr size_t editlimit = 30000;
+
+// The close box's id for dialogitemrect and messageboxrect (the system
+// command that closes a window).
+inline constexpr int SC_CLOSE = 0xF060;
 
 // Styles of a dialog and of its controls.
 inline constexpr uint32_t DS_SYSMODAL = 0x0002;
@@ -135,18 +152,27 @@ PLAT_API int setdialogstatus(hwnd dlg, std::string_view text);
 PLAT_API int setdialogwaitcursor(hwnd dlg, int on);
 PLAT_API int setdialogidle(hwnd dlg, int on);
 
-// Headless actions, used in queue order, one per pass of a dialog's modal
-// loop.  settext replaces a control's text (CP932) as if typed; click
-// presses a button or focuses an edit; key presses a virtual key (with the
-// character it gives, for Tab, Enter, Escape and Backspace); type hands
-// UTF-8 text to the input method, committed into the focused control;
+// Actions, used in queue order, one per pass of a dialog's (or a drawn
+// message box's) modal loop; headless they are the only input, with SDL
+// they are taken while any are queued.  settext replaces a control's text
+// (CP932) as if typed; click presses a button or focuses an edit (SC_CLOSE:
+// the close box); key presses a virtual key (with the character it gives,
+// for Tab, Enter, Escape and Backspace, and for a letter with Ctrl), with
+// the modifier keys of mods held until the next action (headless); type
+// hands UTF-8 text to the input method, committed into the focused control;
 // escape is key(VK_ESCAPE); wait holds the queue until the dialog asks for
-// no more idle calls (a request under way has ended).
-enum class dialogactionkind { settext, click, key, type, escape, wait };
+// no more idle calls (a request under way has ended); mouse puts the cursor
+// at (x, y) of the owner's client area with the left button down (id 1) or
+// up (id 0), as the player's mouse does between two passes (headless).
+enum class dialogactionkind { settext, click, key, type, escape, wait, mouse };
+inline constexpr int mod_shift = 1;
+inline constexpr int mod_control = 2;
 struct dialogaction {
     dialogactionkind kind = dialogactionkind::escape;
     int id = 0;  // control id, or the virtual key for key
-    std::string text;
+    std::string text = {};
+    int mods = 0;  // key: mod_shift, mod_control
+    int x = 0, y = 0;  // mouse
 };
 PLAT_API void queuedialogaction(const dialogaction& a);
 PLAT_API size_t queueddialogactions();
@@ -189,9 +215,21 @@ PLAT_API std::vector<dialogrecord> dialogs();
 PLAT_API void cleardialogs();
 
 // The panel's rectangle in the owner's client area for a template, and a
-// control's rectangle there (tests aim clicks with them).  Empty rectangles
-// when the template's font cannot be made.
+// control's rectangle there, or the close box's for SC_CLOSE (tests aim
+// clicks with them).  Empty rectangles when the template's font cannot be
+// made or there is no such control.
 PLAT_API rect dialogpanelrect(const dialogtemplate& tpl, hwnd owner);
 PLAT_API rect dialogitemrect(const dialogtemplate& tpl, hwnd owner, int id);
+
+// The game window that message boxes are drawn in (see msgbox.h) and what
+// they are drawn over; the backdrop's pointers are read at every redraw and
+// must stay valid until the window's registration is taken back with a
+// null backdrop.  A dialog of that window that is given no backdrop of its
+// own uses this one.
+PLAT_API void setmessageboxbackdrop(hwnd owner, const dialogbackdrop* backdrop);
+// Where a message box lies in the owner's client area: the panel for id 0,
+// a button by its answer (idok, idcancel, idyes, idno), the close box for
+// SC_CLOSE; empty for what the box does not have.
+PLAT_API rect messageboxrect(std::string_view text, std::string_view caption, unsigned type, hwnd owner, int id = 0);
 
 }  // namespace plat

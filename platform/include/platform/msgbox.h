@@ -1,6 +1,22 @@
-// Modal message boxes.  Text and caption are CP932.  With SDL they are shown
-// as SDL message boxes (converted to UTF-8); headless they are recorded for
-// tests and written to stderr as "caption: text" in UTF-8, never blocking.
+// Modal message boxes.  Text and caption are CP932.
+//
+// With SDL a box is drawn by the dialog group inside the game window (the
+// window registered with setmessageboxbackdrop), over its last frame dimmed,
+// so it is scaled with the window and shown full screen too; a box raised
+// while a dialog is open is drawn over the dialog.  The caption, the text
+// wrapped to the box and the buttons of its type: OK; OK and キャンセル;
+// はい and いいえ.  The first button has the focus: Enter presses the
+// focused button, Tab and the arrow keys move between them, Escape and the
+// close box answer idok for mb_ok and idcancel for mb_okcancel, and do
+// nothing for mb_yesno.  The box is modal as a dialog is: its loop keeps
+// taking messages and drawing; a close request (or WM_QUIT) answers idok,
+// idcancel or idno and is queued again for the program.  Where there is no
+// game window yet (errors while it opens), SDL's own message box is shown,
+// and where even that cannot open, the text goes to stderr as
+// "caption: text" and the box answers as a close request would.
+//
+// Headless, boxes are recorded for tests and written to stderr as
+// "caption: text" in UTF-8, never blocking.
 #pragma once
 #include <string>
 #include <string_view>
@@ -33,5 +49,10 @@ PLAT_API void clearmessageboxes();
 // Answer for the next headless box (answers are used in queue order);
 // cleared by clearmessageboxes.
 PLAT_API void queuemessageboxanswer(int answer);
+// Headless: boxes are drawn in the game window and run as with SDL,
+// answered by the dialog group's action queue (an empty queue answers as a
+// close request would); they are still recorded.  Turned off by
+// clearmessageboxes.
+PLAT_API void setheadlessboxesinwindow(bool on);
 
 }  // namespace plat

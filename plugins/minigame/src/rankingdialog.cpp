@@ -161,15 +161,9 @@ int runrankingupload(CDash* game, int32_t unused, int32_t score) {
     if (loadrankingsettings(s.settings)) {
         jz3DXGApp* app = currentprocess ? currentprocess->app : nullptr;
         hwnd owner = app ? app->hwnd : nullptr;
-        dialogbackdrop backdrop;
-        if (app && app->screen) {
-            backdrop.device = &app->screen->device;
-            backdrop.src = &app->screen->srcrect;
-            backdrop.dest = &app->screen->destrect;
-        }
-        backdrop.frame = &jz3DXGBase::s_backbuffer;
         active = &s;
-        dialogboxparam(nullptr, rankingdialogtemplate, owner, rankingDialogProc, 0, &backdrop);
+        // Drawn over the game window's frame, as its message boxes are.
+        dialogboxparam(nullptr, rankingdialogtemplate, owner, rankingDialogProc, 0);
         active = nullptr;
         // The game's ticks stood still while the dialog was open; they go
         // on from now instead of catching up on the time it took.
