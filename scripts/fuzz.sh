@@ -22,8 +22,9 @@ for t in "$build"/fuzz/*; do
     [ -d "$seed" ] && seeds=("$seed")
   fi
   echo "== fuzzing $name for ${secs}s"
+  # Absolute paths: a target may change its current directory.
   if ! (cd "$work" && "$t" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-         -print_final_stats=0 corpus "${seeds[@]}" >"$work/log" 2>&1); then
+         -print_final_stats=0 -artifact_prefix="$work/" "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1); then
     echo "fuzz target $name failed:"; tail -n 40 "$work/log"; status=1
   else
     tail -n 1 "$work/log"

@@ -103,7 +103,7 @@ int ModuleRecord::load(Process* p, const char* modname, VariableFrame* withframe
     std::string path = p->basedir ? p->basedir : "";
     path += modname;
     path += ".bin";
-    plat::file* f = plat::openfile(path, "rb");
+    plat::file* f = plat::opennamed(path);
     if (!f) return 0;  // a missing module is not reported here
 
     int64_t length = f->size();

@@ -28,7 +28,7 @@ int jz3AlphaMap::load(const char* path) {
 int jz3AlphaMap::loadbmp(const char* path) {
     free();
     std::vector<uint8_t> file;
-    if (!path || !plat::readall(path, file)) return 0;
+    if (!path || !plat::readnamed(path, file)) return 0;
     jz3Dib24 dib;
     if (!decodebmp(file, dib)) return 0;
     std::vector<uint8_t> values;

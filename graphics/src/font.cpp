@@ -33,7 +33,7 @@ int jz3Font::loadfont(const char* file) {
     delete[] filename;
     filename = copy;
 
-    plat::fileptr f = plat::openfileptr(file, "rb");
+    plat::fileptr f = plat::opennamedptr(file);
     if (!f) return 0;
     uint8_t record[plat::logfontsize];
     size_t got = f->read(record, sizeof record);

@@ -45,7 +45,7 @@ int loadcmp(jz3Texture* texture, const char* path, jz3TextureType type) {
     int format = jz3DXGBase::s_d3dpp.backbufferformat;
     // A file that cannot be read whole or is not a well-formed image is
     // reported like one that cannot be opened.
-    if (!plat::readall(path, file) || !decodecmp(file, format, image)) {
+    if (!plat::readnamed(path, file) || !decodecmp(file, format, image)) {
         cannotopen(path);
         return 0;
     }
@@ -69,7 +69,7 @@ int convertdib(jz3Texture* texture, const jz3Dib24& dib, jz3TextureType type) {
 jz3Texture* loadbmp(const char* path, jz3TextureType type) {
     std::vector<uint8_t> file;
     jz3Dib24 dib;
-    if (!plat::readall(path, file) || !decodebmp(file, dib)) {
+    if (!plat::readnamed(path, file) || !decodebmp(file, dib)) {
         cannotopen(path);
         return nullptr;
     }

@@ -16,7 +16,7 @@ int soundready = 0;
 // Reads and converts a wave file; none when it is refused.
 jz3WaveBuffer* readwavefile(const char* name, int is3d) {
     std::vector<uint8_t> bytes;
-    if (!name || !plat::readall(name, bytes)) return nullptr;
+    if (!name || !plat::readnamed(name, bytes)) return nullptr;
     jz3WaveFormat format;
     std::vector<int16_t> frames;
     if (!jz3readwave(bytes, format, frames)) return nullptr;
@@ -186,9 +186,9 @@ jz3MediaGraph* jz3MediaGraph::open(const char* name) {
     // MIDI files play through a private synth; everything else is decoded.
     uint8_t head[12] = {};
     size_t got = 0;
-    if (plat::fileptr f = plat::openfileptr(name, "rb")) got = f->read(head, sizeof head);
+    if (plat::fileptr f = plat::opennamedptr(name)) got = f->read(head, sizeof head);
     if (plat::ismidifile(std::span<const uint8_t>(head, got))) {
-        if (plat::readall(name, g->bytes)) g->midi = plat::openmidisource(g->bytes);
+        if (plat::readnamed(name, g->bytes)) g->midi = plat::openmidisource(g->bytes);
         if (g->midi) source = plat::midisourcestream(g->midi);
         ahead = 4096;
     } else {

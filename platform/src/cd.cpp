@@ -211,7 +211,7 @@ int getvolumeinformation(const char* root, char* label, uint32_t labelsize) {
     const cddevice& d = device();
     if (!sameroot(root, d.letter) || !drivepresent(d)) return 0;
     std::string text;
-    if (fileptr f = openfileptr(d.folder + "cdda\\label.txt", "rt")) {
+    if (fileptr f = opennamedptr(d.folder + "cdda\\label.txt", true)) {
         f->gets(text, 4096);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <random>
 
 #include "platform/strings.h"
+#include "files_internal.h"
 #include "strings_internal.h"
 
 namespace plat {
@@ -224,6 +226,62 @@ int file::flush() {
     return 1;
 }
 
+// Makes file handles for the opening functions below.
+struct fileopener {
+    static file* make(file::impl* p) { return new file(p); }
+};
+
+namespace {
+
+// Opens host for fopen's mode kind ('r', 'w', 'a') without blocking (a pipe
+// without a writer, or a device, would otherwise hold the caller in open
+// for ever) and keeps it only when it is a regular file; the descriptor is
+// then made blocking again.  -1 when it cannot be opened or is not a
+// regular file.  "w" truncates only after the type is known.
+int openregular(const std::string& host, char kind, bool plus, int extra = 0) {
+    int access = plus ? O_RDWR : kind == 'r' ? O_RDONLY : O_WRONLY;
+    int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra;
+    if (kind != 'r') flags |= O_CREAT;
+    if (kind == 'a') flags |= O_APPEND;
+    int fd = ::open(host.c_str(), flags, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        ok = false;
+    }
+    if (ok && kind == 'w') ok = ::ftruncate(fd, 0) == 0;
+    if (ok) {
+        int fl = ::fcntl(fd, F_GETFL);
+        ok = fl >= 0 && ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0;
+    }
+    if (!ok) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+file* adopt(int fd, char kind, bool plus, bool text) {
+    std::string m(1, kind);
+    if (plus) m += '+';
+    m += 'b';  // no translation by the C library
+    FILE* fp = ::fdopen(fd, m.c_str());
+    if (!fp) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* p = new file::impl;
+    p->fp = fp;
+    p->text = text;
+    return fileopener::make(p);
+}
+
+}  // namespace
+
 file* openfile(std::string_view path, std::string_view mode) {
     char kind = 0;
     bool plus = false, binary = false;
@@ -234,21 +292,8 @@ file* openfile(std::string_view path, std::string_view mode) {
         else if (c == 't') binary = false;
     }
     if (!kind) return nullptr;
-    std::string m(1, kind);
-    if (plus) m += '+';
-    m += "be";  // no translation by the C library; not inherited by spawned programs
-    std::string host = hostpath(path);
-    FILE* fp = std::fopen(host.c_str(), m.c_str());
-    if (!fp) return nullptr;
-    struct stat st;
-    if (::fstat(::fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(fp);
-        return nullptr;
-    }
-    auto* p = new file::impl;
-    p->fp = fp;
-    p->text = !binary;
-    return new file(p);
+    int fd = openregular(hostpath(path), kind, plus);
+    return fd < 0 ? nullptr : adopt(fd, kind, plus, !binary);
 }
 
 int closefile(file* f) {
@@ -277,19 +322,81 @@ int readfile(file* f, void* buffer, uint32_t n, uint32_t* done) {
     return f->failed() ? 0 : 1;
 }
 
-int readall(std::string_view path, std::vector<uint8_t>& out) {
+namespace {
+
+// The rest of an open file into out, refused (0, out empty) when it holds
+// more than limit bytes.
+int readrest(file* f, std::vector<uint8_t>& out, size_t limit) {
     out.clear();
-    fileptr f(openfile(path, "rb"));
-    if (!f) return 0;
     int64_t size = f->size();
+    if (size > 0 && uint64_t(size) > limit) return 0;
     if (size > 0) out.reserve(size_t(size));
     uint8_t chunk[65536];
     for (;;) {
-        size_t r = f->read(chunk, sizeof chunk);
+        size_t room = limit - out.size();
+        // One byte past the limit tells a file that is longer.
+        size_t want = room < sizeof chunk ? room + 1 : sizeof chunk;
+        size_t r = f->read(chunk, want);
+        if (r > room) {
+            out.clear();
+            return 0;
+        }
         out.insert(out.end(), chunk, chunk + r);
-        if (r < sizeof chunk) break;
+        if (r < want) break;
     }
     return f->failed() ? 0 : 1;
+}
+
+}  // namespace
+
+int readall(std::string_view path, std::vector<uint8_t>& out) {
+    out.clear();
+    fileptr f(openfile(path, "rb"));
+    return f ? readrest(f.get(), out, SIZE_MAX) : 0;
+}
+
+// ---------------------------------------------------------------- named files
+
+bool insideruntimetree(const std::string& real) {
+    char* root = ::realpath(".", nullptr);
+    if (!root) return false;
+    std::string tree = root;
+    std::free(root);
+    if (tree == "/") return !real.empty() && real[0] == '/';
+    return real.size() > tree.size() && real.compare(0, tree.size(), tree) == 0 && real[tree.size()] == '/';
+}
+
+int opennamedhost(const std::string& host, std::string* realpath) {
+    char* resolved = ::realpath(host.c_str(), nullptr);
+    if (!resolved) return -1;
+    std::string real = resolved;
+    std::free(resolved);
+    if (realpath) *realpath = real;
+    if (!insideruntimetree(real)) {
+        errno = EACCES;
+        return -1;
+    }
+    // The real path has no links left; one made there since is not followed.
+    return openregular(real, 'r', false, O_NOFOLLOW);
+}
+
+std::string namedrealpath(std::string_view path) {
+    std::string real;
+    int fd = opennamedhost(hostpath(path), &real);
+    if (fd < 0) return {};
+    ::close(fd);
+    return real;
+}
+
+file* opennamed(std::string_view path, bool text) {
+    int fd = opennamedhost(hostpath(path));
+    return fd < 0 ? nullptr : adopt(fd, 'r', false, text);
+}
+
+int readnamed(std::string_view path, std::vector<uint8_t>& out, size_t limit) {
+    out.clear();
+    fileptr f(opennamed(path));
+    return f ? readrest(f.get(), out, limit) : 0;
 }
 
 // ---------------------------------------------------------------- atomicwriter

@@ -65,7 +65,7 @@ int64_t mediainput::seek(int64_t offset, int whence) {
 }
 
 bool mediainput::open(std::string_view path) {
-    file = openfileptr(path, "rb");
+    file = opennamedptr(path);
     return file && start();
 }
 

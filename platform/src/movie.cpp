@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,10 @@ private:
     AVPacket* packet = nullptr;
     AVFrame* picture = nullptr;  // the decoded frame waiting for its time
     AVFrame* due = nullptr;      // the newest frame that became due
+    // The conversion's destination, laid out as libswscale's vector code
+    // needs it (aligned rows, padding past each row and past the end); the
+    // frame buffer gets a copy of exactly width x height pixels.
+    AVFrame* scaled = nullptr;
     SwsContext* scaler = nullptr;
     int stream = -1;
     AVPixelFormat target = AV_PIX_FMT_RGB565LE;
@@ -67,6 +72,7 @@ movie::~movie() {
     if (packet) av_packet_free(&packet);
     if (picture) av_frame_free(&picture);
     if (due) av_frame_free(&due);
+    if (scaled) av_frame_free(&scaled);
 }
 
 bool movie::open(int pixelformat) {
@@ -83,9 +89,14 @@ bool movie::open(int pixelformat) {
     packet = av_packet_alloc();
     picture = av_frame_alloc();
     due = av_frame_alloc();
-    if (!packet || !picture || !due) return false;
+    scaled = av_frame_alloc();
+    if (!packet || !picture || !due || !scaled) return false;
     width = par->width;
     height = par->height;
+    scaled->width = width;
+    scaled->height = height;
+    scaled->format = target;
+    if (av_frame_get_buffer(scaled, 64) < 0) return false;
     frame.assign(size_t(width) * size_t(height), 0);  // black until the first frame
     started = timegettime();
     return true;
@@ -138,17 +149,32 @@ bool movie::decodenext() {
     }
 }
 
+namespace {
+
+// A decoded frame must be one that libswscale can read: a size within the
+// bounds a movie may have and a known pixel format.  A frame of another size
+// or format than the opened one is scaled to the opened size (the context is
+// made anew for it); anything else is skipped and the last frame stays.
+bool convertible(const AVFrame* f) {
+    if (f->width <= 0 || f->height <= 0 || f->width > maxmoviesize || f->height > maxmoviesize) return false;
+    if (f->format < 0 || !f->data[0]) return false;
+    return sws_isSupportedInput(AVPixelFormat(f->format)) > 0;
+}
+
+}  // namespace
+
 void movie::convert(const AVFrame* f) {
-    if (f->width <= 0 || f->height <= 0) return;
-    // A frame of another size than the opened one is scaled to it.
+    if (!convertible(f)) return;
     scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), width,
                                   height, target, SWS_POINT, nullptr, nullptr, nullptr);
     if (!scaler) return;
-    // Written bottom-up in one pass: the first row goes to the end.
-    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(frame.data() + size_t(height - 1) * size_t(width)), nullptr,
-                       nullptr, nullptr};
-    int stride[4] = {-width * 2, 0, 0, 0};
-    sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, stride);
+    if (av_frame_make_writable(scaled) < 0) return;
+    if (sws_scale(scaler, f->data, f->linesize, 0, f->height, scaled->data, scaled->linesize) != height) return;
+    // Bottom-up into the frame buffer, exactly one row of pixels at a time.
+    const size_t rowbytes = size_t(width) * sizeof(uint16_t);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(frame.data() + size_t(height - 1 - y) * size_t(width),
+                    scaled->data[0] + ptrdiff_t(y) * scaled->linesize[0], rowbytes);
     if (target == AV_PIX_FMT_RGB555LE)
         for (uint16_t& p : frame) p &= 0x7FFF;
 }

@@ -52,7 +52,7 @@ musicresult loadmusicsegment(std::string_view folder, std::string_view name, mus
     std::string dir(folder);
     std::string path = dir.empty() ? std::string(name) : dir + "\\" + std::string(name);
     std::vector<uint8_t> bytes;
-    if (!fileexists(path) || !readall(path, bytes)) return musicresult::failedopen;
+    if (!readnamed(path, bytes)) return musicresult::failedopen;
     return makesegment(bytes, dir, true, out);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "files_internal.h"
 #include "music_internal.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -433,8 +434,10 @@ struct segreader {
                 at = cut + 1;
             }
             std::string path = folder.empty() ? cp : folder + "\\" + cp;
-            if (!fileexists(path)) return -1;
-            std::string host = hostpath(path);
+            // The synth opens the file itself: it gets the real path of a
+            // file the named-file rules let be read, or none.
+            std::string host = namedrealpath(path);
+            if (host.empty()) return -1;
             for (size_t i = 0; i < s.collections.size(); ++i)
                 if (s.collections[i] == host) return int(i);
             s.collections.push_back(host);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files_internal.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -192,12 +193,13 @@ std::vector<cached> cache;  // most recently used first
 enum class readresult { ok, missing, failed };
 
 // Reads a regular file whole through one descriptor, so the identity and
-// the bytes belong together.
+// the bytes belong together.  Ini files are named files (inside the runtime
+// tree, regular) of bounded size.
 readresult readhost(const std::string& host, std::string& bytes, fileid& id) {
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = opennamedhost(host);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? readresult::missing : readresult::failed;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxtextfile) {
         ::close(fd);
         return readresult::failed;
     }
@@ -214,6 +216,10 @@ readresult readhost(const std::string& host, std::string& bytes, fileid& id) {
         }
         if (n == 0) break;
         bytes.append(buf, static_cast<size_t>(n));
+        if (bytes.size() > maxtextfile) {
+            ::close(fd);
+            return readresult::failed;
+        }
     }
     ::close(fd);
     return readresult::ok;

@@ -2,6 +2,8 @@
 // real synth, timed by the test clock.
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "soundtest.h"
 
 namespace {
@@ -393,7 +395,9 @@ TEST_F(MusicPathTest, PathsAreResolvedAgainstTheirFolderWithoutChangingDirectory
 TEST_F(MusicPathTest, InstrumentCollectionsAreTakenOnlyFromTheSegmentsFolder) {
     std::string gm = plat::gmsoundfont();
     ASSERT_FALSE(gm.empty());
-    ASSERT_EQ(::symlink(gm.c_str(), (dir + "/BGM/Inst.sf2").c_str()), 0);
+    // A copy: a link that leads out of the runtime tree is not followed.
+    std::filesystem::copy_file(gm, dir + "/BGM/Inst.sf2");
+    ASSERT_EQ(::symlink(gm.c_str(), (dir + "/BGM/linked.sf2").c_str()), 0);
     put("secret.sf2", {});
     sgtsource s = onenote(1);
     s.bands[0].instruments[0].collection = "inst.sf2";
@@ -409,6 +413,10 @@ TEST_F(MusicPathTest, InstrumentCollectionsAreTakenOnlyFromTheSegmentsFolder) {
     rooted.pchannel = 3;
     rooted.collection = "/etc/passwd";
     s.bands[0].instruments.push_back(rooted);
+    tqsnd::sgtinstrument linked = outside;
+    linked.pchannel = 4;
+    linked.collection = "linked.sf2";
+    s.bands[0].instruments.push_back(linked);
     put("BGM/inst.sgt", tqsnd::writesgt(s));
     jz3DMusic m;
     m.load("BGM\\inst.sgt");

@@ -2,6 +2,7 @@
 // effects do nothing, while music keeps its time on the clock sink.
 #include "jz3/app.h"
 #include "soundtest.h"
+#include "scratch.h"
 
 namespace {
 
@@ -15,9 +16,8 @@ protected:
     std::string dir;
     void SetUp() override {
         resetlayer();
-        char tmpl[] = "/tmp/sound_nodevXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = testsupport::makescratch("sound_nodev");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         std::error_code ec;

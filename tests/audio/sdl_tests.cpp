@@ -7,6 +7,7 @@
 
 #include "platform/init.h"
 #include "soundtest.h"
+#include "scratch.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ std::vector<int16_t> readraw(const std::string& path) {
 }
 
 TEST(SdlAudio, TheMixReachesTheDevice) {
-    char tmpl[] = "/tmp/sound_sdlXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    std::string dir = testsupport::makescratch("sound_sdl");
+    ASSERT_FALSE(dir.empty());
     std::string raw = dir + "/out.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);

@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "resetlayer.h"
 #include "soundtools/soundtools.h"
+#include "scratch.h"
 
 class SoundTest : public ::testing::Test {
 protected:
@@ -32,9 +33,8 @@ protected:
         if (!jz3Sound::ready()) {
             ASSERT_EQ(device.create(nullptr), 1);
         }
-        char tmpl[] = "/tmp/sound_testXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = testsupport::makescratch("sound_test");
+        ASSERT_FALSE(dir.empty());
         plat::captureaudio(true);
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include "engine/process.h"
 #include "platform/msgbox.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,8 @@ protected:
 
     void SetUp() override {
         plat::clearmessageboxes();
-        dir = fs::temp_directory_path() / ("enginecalls." + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir = testsupport::makescratch("enginecalls.");
+        ASSERT_FALSE(dir.empty());
         basedir = dir.string() + "\\";
         p.basedir = basedir.data();
         p.version = 2.2;

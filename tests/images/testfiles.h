@@ -1,4 +1,5 @@
-// A scratch folder for image files written by the tests, removed afterwards.
+// A scratch folder for image files written by the tests, removed afterwards;
+// under the current directory, the runtime tree that named files stay in.
 #pragma once
 #include <unistd.h>
 #include <filesystem>
@@ -9,7 +10,7 @@
 class testfolder {
 public:
     testfolder() {
-        path_ = std::filesystem::temp_directory_path() / ("tq-images-" + std::to_string(::getpid()) + "-" +
+        path_ = std::filesystem::current_path() / ("tq-images-" + std::to_string(::getpid()) + "-" +
                                                           std::to_string(counter()++));
         std::filesystem::create_directories(path_);
     }

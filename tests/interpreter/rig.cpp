@@ -13,14 +13,13 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "tqasm/tqasm.h"
+#include "scratch.h"
 
 std::vector<std::string> Rig::typenames() { return {"Number", "String", "Probe", "Other"}; }
 std::vector<std::string> Rig::funcnames() { return fakefunctionnames(); }
 
 Rig::Rig(double version, std::vector<std::string> typelist) : types(std::move(typelist)) {
-    char tmpl[] = "/tmp/interp-XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    dir = std::string(d ? d : "/tmp") + "/";
+    dir = testsupport::makescratch("interp-") + "/";
     p.version = version;
     p.generalloaded = 1;
     static char basedir[4096];

@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/movie.h"
+#include "scratch.h"
 
 namespace {
 
@@ -32,9 +33,8 @@ protected:
 
     void SetUp() override {
         GfxTest::SetUp();
-        char tmpl[] = "/tmp/tqmovieXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = testsupport::makescratch("tqmovie");
+        ASSERT_FALSE(dir.empty());
         plat::setclock(start);
         plat::resetaudio();
     }

@@ -32,6 +32,9 @@ void setup() {
     // flushed at every close on some disk file systems.
     std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/fuzz_aniXXXXXX" : "/tmp/fuzz_aniXXXXXX";
     if (!mkdtemp(tmpl.data())) std::abort();
+    // The game folder's files are read only inside the runtime tree, the
+    // current directory.
+    if (chdir(tmpl.c_str()) != 0) std::abort();
     static std::string folder = tmpl;
     gamefolderbase() = folder + "\\";
     std::filesystem::create_directories(plat::hostpath(gamepath("data\\")));

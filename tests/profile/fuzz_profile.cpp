@@ -19,6 +19,9 @@ std::string scratch() {
         // A memory file system when there is one: every write is synced.
         std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/fuzz_profileXXXXXX" : "/tmp/fuzz_profileXXXXXX";
         if (!mkdtemp(tmpl.data())) std::abort();
+        // Ini files are read only inside the runtime tree, the current
+        // directory.
+        if (chdir(tmpl.c_str()) != 0) std::abort();
         path = tmpl + "/f.ini";
         static std::string folder = tmpl;
         std::atexit([] {

@@ -1,5 +1,6 @@
 // Fuzz entry for FNT font files: any bytes go through the record reader, and
 // any record that reads becomes a font that measures and draws a little text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,7 @@ struct LayerShutdown {
 constexpr const char* fontfile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 constexpr const char* fuzzface = "fuzzface";
 constexpr unsigned lookupevery = 64;
+constexpr int32_t maxglyph = 48;  // pixels, either sign
 
 struct FontSetup {
     FontSetup() {
@@ -42,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
         std::memcpy(lf.lfFaceName, fuzzface, std::strlen(fuzzface));
     }
+    // The record has been read; the glyphs are held to sizes that fit the
+    // small canvas, so an input's time goes to the reader and the font's
+    // handling rather than to rasterising glyphs thousands of pixels tall.
+    lf.lfHeight = std::clamp(lf.lfHeight, -maxglyph, maxglyph);
+    lf.lfWidth = std::clamp(lf.lfWidth, -maxglyph, maxglyph);
     jz3Font f;
     f.logfont = lf;
     if (!f.create()) return 0;

@@ -1,4 +1,5 @@
-// A scratch folder per test process for image, font and bitmap files.
+// A scratch folder per test process for image, font and bitmap files, under
+// the current directory (the runtime tree that named files stay in).
 #pragma once
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 class TempDir {
 public:
     TempDir() {
-        path_ = std::filesystem::temp_directory_path() / ("jz3sprite_" + std::to_string(::getpid()));
+        path_ = std::filesystem::current_path() / ("jz3sprite_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {

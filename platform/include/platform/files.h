@@ -73,9 +73,12 @@ private:
     friend PLAT_API file* openfile(std::string_view path, std::string_view mode);
     friend PLAT_API int closefile(file* f);
     friend class atomicwriter;
+    friend struct fileopener;
 };
 
-// Opens a file; none when it cannot be opened.
+// Opens a file; none when it cannot be opened.  Only regular files open:
+// a pipe, a device or a folder is a file that cannot be opened, and opening
+// one never waits.
 PLAT_API file* openfile(std::string_view path, std::string_view mode);
 // Closes it; 1 when every write and the close succeeded.  closefile(nullptr)
 // returns 0.
@@ -92,6 +95,24 @@ PLAT_API int readfile(file* f, void* buffer, uint32_t n, uint32_t* done);
 
 // The whole file (binary) into out; 1 on success, 0 when it cannot be read.
 PLAT_API int readall(std::string_view path, std::vector<uint8_t>& out);
+
+// Files that scripts and data files name for reading: images, alpha maps,
+// animation files, fonts, sounds, music, movies, modules, ini files and the
+// game folder's files.  Such a file opens only when it is a regular file
+// whose real path (links, "." and ".." resolved) lies inside the runtime
+// tree, the current directory: a name may reach another folder under it
+// (an app's "..\\other\\x.bmp"), never anything beyond it, nor a pipe, a
+// device or a folder.  Anything else is a file that cannot be opened.
+// text: text mode, as openfile's "rt".
+PLAT_API file* opennamed(std::string_view path, bool text = false);
+inline fileptr opennamedptr(std::string_view path, bool text = false) { return fileptr(opennamed(path, text)); }
+// The whole named file (binary) into out; 0 when it cannot be opened or
+// read, or when it is longer than limit bytes.
+PLAT_API int readnamed(std::string_view path, std::vector<uint8_t>& out, size_t limit = SIZE_MAX);
+// Text files the system reads whole or line by line without knowing their
+// size (animation files, ini files) are a few kilobytes; a longer one is not
+// such a file.
+inline constexpr size_t maxtextfile = size_t(1) << 20;
 
 // Replaces a file as one step: the bytes go to a temporary file in the same
 // folder, which is renamed over the target only by commit() after every

@@ -40,8 +40,10 @@ PLAT_API int movieheight(const movie* m);
 // into the frame buffer.  1 when the frame buffer changed.
 PLAT_API int updatemovie(movie* m);
 // The frame buffer: width x height pixels, rows bottom-up, black until the
-// first frame is due.  A frame whose size changed mid-stream is scaled to
-// the opened size; a frame that fails to decode leaves the last one.
+// first frame is due.  A frame whose size or pixel format changed
+// mid-stream is scaled to the opened size; a frame that fails to decode, or
+// that comes in a size or form the conversion cannot take, leaves the last
+// one.
 PLAT_API const uint16_t* movieframe(const movie* m);
 // Frames decoded so far (converted or not) and whether the video has ended.
 PLAT_API int64_t moviedecoded(const movie* m);

@@ -55,11 +55,12 @@ void setname(AnimFrame* f, const std::string& name) {
 }
 
 // Reads the records of an open animation file into list.  false when the
-// file ends inside a record.
+// file ends inside a record, or is too long to be an animation file.
 bool parseanim(plat::file* f, AnimFrame*& list) {
     std::string line;
     if (!f->gets(line)) return true;  // an empty file: no records
     while (f->gets(line)) {
+        if (f->tell() > int64_t(plat::maxtextfile)) return false;
         if (line.empty()) continue;
         if (line[0] == '0') {
             auto frame = std::make_unique<AnimFrame>();
@@ -96,7 +97,7 @@ int Image::readanimfile(const char* name) {
         animcount = 0;
         jz3listdeleteall(anim);
         if (!name) return 1;
-        plat::fileptr f = plat::openfileptr(apppath(current.c_str()), "rt");
+        plat::fileptr f = plat::opennamedptr(apppath(current.c_str()), true);
         if (!f) return 0;
         AnimFrame* list = nullptr;
         if (!parseanim(f.get(), list)) {

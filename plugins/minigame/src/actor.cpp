@@ -17,7 +17,7 @@ constexpr size_t maxanimbytes = 1 << 20;
 // The whole file as text mode reads it; false when it cannot be opened or
 // is too large to be an animation.
 bool readtext(const char* path, std::string& text) {
-    plat::fileptr f = plat::openfileptr(path, "rt");
+    plat::fileptr f = plat::opennamedptr(path, true);
     if (!f) return false;
     char buffer[4096];
     for (size_t n; (n = f->read(buffer, sizeof buffer)) > 0;) {

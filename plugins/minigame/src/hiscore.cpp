@@ -34,7 +34,7 @@ bool hastag(std::span<const uint8_t> bytes) {
 // The first bytes of score.dat, at most n; false when the file cannot be
 // opened (missing, a folder, unreadable).
 bool readscorefile(size_t n, std::vector<uint8_t>& out) {
-    plat::fileptr f = plat::openfileptr(dataPath(scorefile), "rb");
+    plat::fileptr f = plat::opennamedptr(dataPath(scorefile));
     if (!f) return false;
     out.resize(n);
     out.resize(f->read(out.data(), n));

@@ -152,7 +152,7 @@ int loadrankdat(RankingMemo& out) { return loadrankdat(out, dataPath("rankdat.da
 
 int loadrankdat(RankingMemo& out, std::string_view path) {
     out = RankingMemo{};
-    plat::fileptr f = plat::openfileptr(path, "rb");
+    plat::fileptr f = plat::opennamedptr(path);
     if (!f) return 0;
     std::string bytes(rankdatreadmax, '\0');
     const size_t n = f->read(bytes.data(), bytes.size());
