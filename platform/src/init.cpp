@@ -1,3 +1,4 @@
+// Which backend the platform layer runs on, and its shutdown.
 #include "platform/init.h"
 
 #include "audio_internal.h"

@@ -23,9 +23,12 @@ int refuseopen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**
 
 }  // namespace
 
-void quietmedialog() {
+void setupmedialibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(mediamaxalloc);
+    });
 }
 
 mediainput::~mediainput() {
@@ -75,7 +78,7 @@ bool mediainput::open(std::span<const uint8_t> bytes) {
 }
 
 bool mediainput::start() {
-    quietmedialog();
+    setupmedialibrary();
     auto* buffer = static_cast<uint8_t*>(av_malloc(iobuffersize));
     if (!buffer) return false;
     avio = avio_alloc_context(buffer, iobuffersize, 0, this, readpacket, nullptr, seekinput);

@@ -45,7 +45,11 @@ private:
     AVIOContext* avio = nullptr;
 };
 
-// FFmpeg's own messages stay off stderr (damaged files are normal input).
-void quietmedialog();
+// FFmpeg's process-wide settings, made once: its own messages stay off
+// stderr (damaged files are normal input), and no single block it allocates
+// may exceed mediamaxalloc, so a size field in a damaged header fails the
+// open instead of reserving gigabytes for a read that cannot be filled.
+constexpr size_t mediamaxalloc = size_t(64) << 20;
+void setupmedialibrary();
 
 }  // namespace plat

@@ -1,3 +1,4 @@
+// Display surfaces in memory: 16-bit pixel blocks, their locks and rectangle copies.
 #include "platform/surface.h"
 
 #include <cstdlib>

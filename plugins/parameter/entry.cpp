@@ -4,18 +4,6 @@
 #include "common/plugintable.h"
 #include "parameter/hsobject.h"
 
-int schedule_run(Object* self);
-int schedule_setFlag(Object* self);
-int schedule_getStatus(Object* self);
-int parameter_setActing(Object* self);
-int parameter_setMaxActing(Object* self);
-int parameter_setCharm(Object* self);
-int parameter_setMaxCharm(Object* self);
-int parameter_setLove(Object* self);
-int parameter_setMaxLove(Object* self);
-int parameter_update(Object* self);
-int hs_render(Object* self);
-
 namespace {
 
 const MethodSpec hsmethods[] = {

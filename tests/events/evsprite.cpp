@@ -8,31 +8,6 @@
 #include "jz3/texture.h"
 #include "platform/files.h"
 
-namespace {
-// A sprite with a texture of its own (not from the texture manager): only
-// its size matters to hit tests.
-class ProbeSprite : public jz3Sprite {
-public:
-    jz3Texture own;
-    ProbeSprite() { texture = &own; }
-    ~ProbeSprite() override { texture = nullptr; }
-};
-}  // namespace
-
-Image::Image() { enterprocess(); }
-Image::~Image() { leaveprocess(); }
-int Image::callmethod(int) { return 0; }
-int Image::savestate(plat::file*) { return 1; }
-const uint8_t* Image::loadstate(const uint8_t*, const uint8_t*) { return nullptr; }
-int Image::setvalue(const void*) { return 1; }
-int Image::assign(Object*) { return 0; }
-void Image::update() {}
-int Image::render(int) { return 1; }
-int Image::clear() { return 1; }
-jz3Sprite* Image::makesprite() { return new ProbeSprite; }
-int Image::setposition(float, float) { return 1; }
-int Image::setfont(const char*) { return 1; }
-
 MethodDescriptor* TestSprite::methods = nullptr;
 
 int TestSprite::callmethod(int index) { return callmethodin(methods, index, this); }

@@ -18,14 +18,8 @@ std::vector<uint8_t> packbits(const std::string& bits) {
     return out;
 }
 
-void put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
+using tqimg::put16;
+using tqimg::put32;
 
 // A CMP file made by hand: header fields, counts and a bit string.
 std::vector<uint8_t> handmade(int w, int h, int hasalpha, int aw, int ah, const std::array<uint32_t, 32>& counts,

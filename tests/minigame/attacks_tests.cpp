@@ -12,7 +12,7 @@ using Attacks = StageTest;
 int hazards(CDash* g) { return g->hazards ? g->hazards->count() : 0; }
 
 // The hazards' frame as the game gives it, with the finished ones removed.
-void stephazards(CDash* g) {
+void stepHazards(CDash* g) {
     for (Actor* h = g->hazards, *following; h; h = following) {
         following = h->nextactor();
         h->update();
@@ -152,7 +152,7 @@ TEST_F(Attacks, APandaBurstsIntoAFireBlastOfLevelTwoThenFiveInTheSecondHalf) {
         p->setposition(300, 200);
         jz3listappend(g->hazards, static_cast<Actor*>(p));
         int frames = 0;
-        while (count<PandaToy>(g) == 1 && frames++ < 100000) stephazards(g);
+        while (count<PandaToy>(g) == 1 && frames++ < 100000) stepHazards(g);
         ASSERT_EQ(count<PandaToy>(g), 0);
         auto* blast = [&]() -> FireBlast* {
             for (Actor* h = g->hazards; h; h = h->nextactor())
@@ -165,7 +165,7 @@ TEST_F(Attacks, APandaBurstsIntoAFireBlastOfLevelTwoThenFiveInTheSecondHalf) {
         int fires = count<FireEffect>(g), made = fires;
         for (int f = 0; f < 60 && count<FireBlast>(g) == 1; ++f) {
             const int before = count<FireEffect>(g);
-            stephazards(g);
+            stepHazards(g);
             made += std::max(0, count<FireEffect>(g) - before);
         }
         EXPECT_EQ(made, r.fires);
@@ -218,7 +218,7 @@ TEST_F(Attacks, TheLaserFlashesBrighterAndHurtsFromItsFirstFrameToIts39th) {
     jz3listappend(g->hazards, static_cast<Actor*>(l));
     int hurting = 0;
     for (int f = 1; f <= 45 && g->hazards; ++f) {
-        stephazards(g);
+        stepHazards(g);
         if (!g->hazards) break;
         EXPECT_EQ(l->drawstate.alphaop, jz3alphaop_additive);
         EXPECT_EQ(l->drawstate.alpha, 2 * f);
@@ -321,7 +321,7 @@ TEST_F(Attacks, AFrostTrailFromAGopuAtX440FacingDownGrowsRightUntilAPieceIsOffTh
     std::vector<Actor*> seen{first};
     std::vector<std::pair<float, float>> pieces{{first->x, first->y}};
     for (int f = 1; f <= 40; ++f) {
-        stephazards(g);
+        stepHazards(g);
         for (Actor* h = g->hazards; h; h = h->nextactor())
             if (std::find(seen.begin(), seen.end(), h) == seen.end()) {
                 seen.push_back(h);
@@ -347,7 +347,7 @@ TEST_F(Attacks, AFrostPieceLives180FramesFadingOverItsLast31) {
     t->setup(2, 1);
     jz3listappend(g->hazards, static_cast<Actor*>(t));
     for (int f = 1; f < 180; ++f) {
-        stephazards(g);
+        stepHazards(g);
         ASSERT_EQ(hazards(g), 1) << f;
         if (t->life < 32) {
             EXPECT_EQ(t->drawstate.alphaop, jz3alphaop_translucent);
@@ -357,7 +357,7 @@ TEST_F(Attacks, AFrostPieceLives180FramesFadingOverItsLast31) {
         }
     }
     EXPECT_EQ(t->life, 1);
-    stephazards(g);
+    stepHazards(g);
     EXPECT_EQ(hazards(g), 0);
 }
 

@@ -15,6 +15,7 @@
 #include "jz3/renderlist.h"
 #include "jz3/sprite.h"
 #include "jz3/texture.h"
+#include "minigame/datapath.h"
 #include "minigame/game.h"
 #include "minigame/gamerand.h"
 #include "minigame/player.h"

@@ -113,6 +113,15 @@ bool readfile(const std::string& path, std::vector<uint8_t>& out) {
     return !in.bad();
 }
 
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
 bool writefile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream o(path, std::ios::binary | std::ios::trunc);
     if (!o) return false;

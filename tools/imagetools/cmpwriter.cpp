@@ -59,15 +59,6 @@ std::vector<std::string> allcodes(const std::array<uint32_t, 32>& counts) {
     return codes;
 }
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 }  // namespace
 
 std::vector<std::string> cmpcodes(const std::array<uint32_t, 32>& counts) {

@@ -16,6 +16,11 @@
 
 namespace gameart {
 
+// The game folder below the current directory, where the game's plug-ins
+// look for their files and where animation files name their continue
+// targets (CP932).
+inline constexpr const char* gamefolder = "apps\\雲雀草\\";
+
 // A box of its own colour inside a picture.
 struct box {
     int x, y, w, h;

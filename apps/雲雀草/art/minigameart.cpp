@@ -12,10 +12,6 @@
 namespace gameart {
 namespace {
 
-// Animation files name their continue targets relative to the current
-// directory, as the game does.
-const char* const folder = "apps\\雲雀草\\";
-
 // One picture record: the cell's rectangle and its frames.
 std::string record(int l, int t, int r, int b, int frames) {
     return "0\r\n0\r\n" + std::to_string(l) + "\r\n" + std::to_string(t) + "\r\n" + std::to_string(r) + "\r\n" +
@@ -25,7 +21,7 @@ std::string record(int l, int t, int r, int b, int frames) {
 std::string cells(const char* self, int first, int n, int w, int h, int frames) {
     std::string out;
     for (int c = first; c < first + n; ++c) out += record(c * w, 0, c * w + w, h, frames);
-    return out + "1\r\n" + folder + self + "\r\n";
+    return out + "1\r\n" + gamefolder + self + "\r\n";
 }
 
 table make() {

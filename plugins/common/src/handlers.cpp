@@ -71,6 +71,8 @@ std::string apppath(const char* name) {
     return path;
 }
 
+std::string fontpath(const std::string& name) { return name.empty() ? std::string() : apppath(name.c_str()); }
+
 bool fitapppath(const std::string& name, std::string& path, size_t size) {
     path = apppath(name.c_str());
     return name.size() < size && path.size() < size;

@@ -138,7 +138,7 @@ int image_setfont(Object* self) {
     if (!popargcount(self, 1, "setfont")) return 0;
     std::string file;
     if (!poptext(file)) return 0;
-    std::string path = file.empty() ? std::string() : apppath(file.c_str());
+    std::string path = fontpath(file);
     o->setfont(path.c_str());
     return 1;
 }

@@ -22,10 +22,6 @@ MessageWindow* win(Object* self) { return static_cast<MessageWindow*>(self); }
 // The sprite class of a message window, a class of this deliverable.
 class WindowSprite : public TextWindowSprite {};
 
-// A font path as the script names it: the empty name stays empty (the
-// default font), any other is joined to the app folder.
-std::string fontpath(const std::string& name) { return name.empty() ? std::string() : apppath(name.c_str()); }
-
 }  // namespace
 
 MessageWindow::MessageWindow() {

@@ -16,7 +16,7 @@ float glyphx(int place) { return float(222 + 34 * place); }
 void CDash::openBoard() {
     busy = 1;
     board = 1;
-    loadscreen("Images\\system\\rank\\ranking.cmp");
+    loadScreen("Images\\system\\rank\\ranking.cmp");
     rankscreen::makeglyphsprites();
     for (int i = 0; i < 10; ++i) {
         HiScoreRecord& r = hiscores.records[i];
@@ -24,7 +24,7 @@ void CDash::openBoard() {
         delete boardscores[i];
         boardscores[i] = rankscreen::scoretext(r.score, 462, rowy(i));
     }
-    openreturnbutton();
+    openReturnButton();
 }
 
 void CDash::updateBoard() {
@@ -32,13 +32,13 @@ void CDash::updateBoard() {
     // Any arrow puts the cursor on the return button, the board's only
     // button.
     if (rankscreen::arrowspressed().any()) moveCursor(0, -1);
-    hoverreturnbutton();
+    hoverReturnButton();
     if (rankscreen::confirmed() && rethover) busy = 0;
     else if (rankscreen::cancelled()) busy = 0;
 }
 
 int CDash::renderBoard(int front) {
-    if (!renderscreen(front)) return 0;
+    if (!renderScreen(front)) return 0;
     for (int i = 0; i < 10; ++i) {
         const HiScoreRecord& r = hiscores.records[i];
         if (r.score <= 0) continue;

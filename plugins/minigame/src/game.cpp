@@ -94,7 +94,7 @@ CDash::CDash() {
     for (int i = 0; i < 8; ++i) brushes[i] = loadsprite(brushfiles[i], 1, 0, 0);
     showPercentage(0);
     gamesrand(uint32_t(plat::walltime()));
-    makelifeicons();
+    makeLifeIcons();
     hiscoretext = new jz3Sprite;
     hiscoretext->create("HI-SCORE", 120, 20, 1, 0);
     hiscoretext->settextcolor(250, 200, 0);
@@ -110,7 +110,7 @@ CDash::CDash() {
     checkScoreFile();
 }
 
-void CDash::makelifeicons() {
+void CDash::makeLifeIcons() {
     lives = 3;
     for (int i = 0; i < 5; ++i) deletesprite(lifeicons[i]);
     for (int i = 0; i < 3; ++i) lifeicons[i] = loadsprite("Images\\action\\chars\\soran\\soran.cmp", 1, 64 + 40 * i, 432);
@@ -127,7 +127,7 @@ CDash::~CDash() {
     deletesprite(hiscoretext);
     deletesprite(scoretext);
     deletesprite(hintmascot);
-    freestage();
+    freeStage();
     // The glyph sprites belong to the table; a screen of another game that
     // is still showing makes them again.
     freeglyphsprites();
@@ -148,7 +148,7 @@ int CDash::clear() {
 // ---------------------------------------------------------------------------
 // Modes
 
-void CDash::freestage() {
+void CDash::freeStage() {
     deletesprite(player);
     deletesprite(textwindow);
     deletesprite(music);
@@ -159,11 +159,11 @@ void CDash::freestage() {
     jz3listdeleteall(enemies);
     jz3listdeleteall(hitpopups);
     jz3listdeleteall(scorepopups);
-    freescreens();
+    freeScreens();
 }
 
-void CDash::resetstage() {
-    freestage();
+void CDash::resetStage() {
+    freeStage();
     mask->fill(16, 16, 16);
     mask->setblend(jz3alphaop_normal, 31);
     mask->clear(1);
@@ -172,7 +172,7 @@ void CDash::resetstage() {
         deletesprite(s);
     }
     showPercentage(0);
-    makelifeicons();
+    makeLifeIcons();
     shake = deathtimer = maskfade = clearing = clearpause = 0;
     startdelay = demo = demotimer = tutorialmode = tutorialstep = tutorialtimer = 0;
     sawball = sawblast = sawchain = maskchanged = 0;
@@ -184,7 +184,7 @@ void CDash::resetstage() {
 
 int CDash::startMode(int mode) {
     GameScope scope(this);
-    if (started) resetstage();
+    if (started) resetStage();
     started = 1;
     ballsthrown = framecount = revealed = result = 0;
     stage = mode;
@@ -322,8 +322,8 @@ void CDash::update() {
     updatePlayer();
 
     if (startdelay == 0 && !clearing) {
-        stepenemies();
-        stephazards();
+        stepEnemies();
+        stepHazards();
     }
 
     hintmascot->step();
@@ -331,7 +331,7 @@ void CDash::update() {
     ++framecount;
 }
 
-void CDash::stepenemies() {
+void CDash::stepEnemies() {
     for (Actor* e = enemies; e; e = e->nextactor()) {
         e->update();
         e->renderinit();
@@ -339,7 +339,7 @@ void CDash::stepenemies() {
     }
 }
 
-void CDash::stephazards() {
+void CDash::stepHazards() {
     for (Actor* h = hazards, *following; h; h = following) {
         following = h->nextactor();
         h->update();
@@ -491,7 +491,7 @@ void CDash::setScore(int64_t value) {
     write(scoretext, currentscore, 580);
 }
 
-void CDash::addbonus(int kind, int64_t value) {
+void CDash::addBonus(int kind, int64_t value) {
     auto* popup = new ScorePopup;
     popup->setup(kind, dataPath("font\\sb2.fnt").c_str(), clampscore(value), 0, 0);
     jz3listappend(scorepopups, popup);
@@ -504,11 +504,11 @@ void CDash::addbonus(int kind, int64_t value) {
 void CDash::clearSequence() {
     GameScope scope(this);
     if (tutorialstep != 0 || clearing) return;
-    if (firsthalf) clearfirsthalf();
-    else clearstage();
+    if (firsthalf) clearFirstHalf();
+    else clearStage();
 }
 
-void CDash::clearfirsthalf() {
+void CDash::clearFirstHalf() {
     firsthalf = 0;
     result = 1;
     // The revealed first picture, darkened, is the cover of the second.
@@ -533,11 +533,11 @@ void CDash::clearfirsthalf() {
     }
     revealed = 0;
     showPercentage(0);
-    addbonus(popupfirsthalf, 250000);
-    addbonus(popuplives, int64_t(lives) * 100000);
+    addBonus(popupfirsthalf, 250000);
+    addBonus(popuplives, int64_t(lives) * 100000);
 }
 
-void CDash::clearstage() {
+void CDash::clearStage() {
     screenshake(0, 0);
     result = 2;
     clearing = 1;
@@ -552,10 +552,10 @@ void CDash::clearstage() {
         music->load("BGM\\win.sgt");
         music->play(-1);
     }
-    addbonus(popupcomplete, 500000);
-    addbonus(popupefficiency, std::max<int64_t>(0, (200 - int64_t(ballsthrown)) * 1500));
-    addbonus(popuptime, std::max<int64_t>(0, (36000 - int64_t(framecount)) * 10));
-    addbonus(popuplives, int64_t(lives) * 100000);
+    addBonus(popupcomplete, 500000);
+    addBonus(popupefficiency, std::max<int64_t>(0, (200 - int64_t(ballsthrown)) * 1500));
+    addBonus(popuptime, std::max<int64_t>(0, (36000 - int64_t(framecount)) * 10));
+    addBonus(popuplives, int64_t(lives) * 100000);
 }
 
 // ---------------------------------------------------------------------------

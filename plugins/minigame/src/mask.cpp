@@ -34,7 +34,7 @@ uint16_t* row(const plat::lockedrect& lr, int i) {
 // are unlocked again before this returns, so whatever the caller does with
 // the result may use the mask.
 template <class F>
-int CDash::paintrows(int size, int x, int y, F treat) {
+int CDash::paintRows(int size, int x, int y, F treat) {
     if (size < 32 || size > 256 || size % 32 != 0) return 0;
     jz3Sprite* brush = brushes[size / 32 - 1];
     jz3Texture* bt = brush ? brush->texture : nullptr;
@@ -92,7 +92,7 @@ void CDash::paintMask(int size, int x, int y, int chain) {
     GameScope scope(this);
     const int32_t before = revealed;
     int64_t fresh = 0;
-    paintrows(size, x, y, [&](uint16_t& p) {
+    paintRows(size, x, y, [&](uint16_t& p) {
         if (p != 0) {
             ++revealed;
             ++fresh;
@@ -116,7 +116,7 @@ void CDash::coverMask(int size, int x, int y) {
     const uint16_t cover = jz3DXGBase::getcolor(16, 16, 16);
     const int32_t before = revealed;
     int64_t lost = 0;
-    paintrows(size, x, y, [&](uint16_t& p) {
+    paintRows(size, x, y, [&](uint16_t& p) {
         if (p == 0) {
             --revealed;
             ++lost;

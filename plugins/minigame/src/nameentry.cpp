@@ -40,7 +40,7 @@ void CDash::openNameEntry() {
     while (at < 10 && hiscores.records[at].score >= currentscore) ++at;
     if (at == 10) {
         busy = 0;
-        loadscreen(nullptr);
+        loadScreen(nullptr);
         return;
     }
     // The records below move one place down and the last one is lost; each
@@ -57,10 +57,10 @@ void CDash::openNameEntry() {
     glyphcount = 0;
     cell = -1;
 
-    loadscreen("Images\\system\\rank\\regrank.cmp");
+    loadScreen("Images\\system\\rank\\regrank.cmp");
     nameentry = 1;
     busy = 1;
-    openreturnbutton();
+    openReturnButton();
     delete cursor;
     cursor = rankscreen::loadsprite("Images\\system\\rank\\regcursor.cmp", 1, 640, 480);
     rankscreen::makeglyphsprites();
@@ -81,7 +81,7 @@ void CDash::nameEntry() {
     if (a.down) moveCursor(cell, 8);
     if (a.any() && rethover) moveCursor(0, 0);
 
-    hoverreturnbutton();
+    hoverReturnButton();
     if (!rethover) {
         float x = 0, y = 0;
         cell = gridcell(rankscreen::mouse(), x, y);
@@ -124,7 +124,7 @@ void CDash::saveHiScores() {
 }
 
 int CDash::renderNameEntry(int front) {
-    if (!renderscreen(front)) return 0;
+    if (!renderScreen(front)) return 0;
     if (cursor && !cursor->render(nullptr, front)) return 0;
     if (entry)
         for (int place = 0; place < glyphcount; ++place)

@@ -91,23 +91,23 @@ jz3Sprite* scoretext(int32_t score, int right, float y) {
 // ---------------------------------------------------------------------------
 // The game object's parts of both screens
 
-void CDash::loadscreen(const char* picture) {
+void CDash::loadScreen(const char* picture) {
     ensuresprite();
     if (picture) sprite->load(dataPath(picture).c_str(), 0, 1);
 }
 
-void CDash::openreturnbutton() {
+void CDash::openReturnButton() {
     delete retbutton;
     retbutton = rankscreen::loadsprite("Images\\system\\rank\\ret.cmp", 0, 68, 419);
     rethover = 0;
 }
 
-void CDash::hoverreturnbutton() {
+void CDash::hoverReturnButton() {
     const plat::point m = rankscreen::mouse();
     rethover = retbutton && retbutton->hittest(m.x, m.y) ? 1 : 0;
 }
 
-int CDash::renderscreen(int front) {
+int CDash::renderScreen(int front) {
     if (sprite && !sprite->render(nullptr, front)) return 0;
     if (!retbutton) return 1;
     if (!rethover) {
@@ -128,7 +128,7 @@ void CDash::moveCursor(int from, int step) {
     plat::setcursorpos(p.x, p.y);
 }
 
-void CDash::freescreens() {
+void CDash::freeScreens() {
     auto drop = [](jz3Sprite*& s) {
         delete s;
         s = nullptr;

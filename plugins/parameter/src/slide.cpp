@@ -1,3 +1,4 @@
+// A full-screen panel's slide: the wait, the slide in, the close click, the slide out.
 #include "parameter/slide.h"
 
 #include "parameter/schedule.h"

@@ -17,8 +17,9 @@ class Object;
 
 // The exact protocol: the count as the script pushed it must equal
 // `expected` (a count of 1.5 is not 1).  A mismatch fails silently.  The
-// global functions of every plug-in and the methods that are a type's own
-// (not Image's) use it.
+// global functions use it, and the methods of Sound, CD, DMusic, Module and
+// Display and the own methods of Clickable, Edit, the message window and
+// the text button.
 bool popexactcount(int expected);
 
 // The checked protocol of the Image family: the count is truncated and
@@ -61,3 +62,6 @@ std::string apppath(const char* name);
 // The same, for a name that goes into a buffer of `size` bytes with its
 // terminator: false when the name or the joined path does not fit.
 bool fitapppath(const std::string& name, std::string& path, size_t size);
+// A font file as a script names it: the empty name stays empty (the default
+// font), any other is joined to the app folder.
+std::string fontpath(const std::string& name);

@@ -143,26 +143,26 @@ private:
     void setupStage(int n);
     void begin(int delay);
     // The mode's mascot, music, overlay and actor lists.
-    void freestage();
+    void freeStage();
     // What an earlier mode left: its music, actors, cover and counters.
-    void resetstage();
-    void makelifeicons();
+    void resetStage();
+    void makeLifeIcons();
     // What both hi-score screens share: the picture (none: an empty sprite),
     // the return button, and the screens' sprites freed.
-    void loadscreen(const char* picture);
-    void openreturnbutton();
-    void hoverreturnbutton();
-    int renderscreen(int front);
-    void freescreens();
-    void stepenemies();
-    void stephazards();
-    void clearfirsthalf();
-    void clearstage();
-    void addbonus(int kind, int64_t value);
+    void loadScreen(const char* picture);
+    void openReturnButton();
+    void hoverReturnButton();
+    int renderScreen(int front);
+    void freeScreens();
+    void stepEnemies();
+    void stepHazards();
+    void clearFirstHalf();
+    void clearStage();
+    void addBonus(int kind, int64_t value);
     // The brush laid at (x, y) over the mask: treat(pixel) for each pixel of
     // each row's first run.  0 when nothing was painted.
     template <class F>
-    int paintrows(int size, int x, int y, F treat);
+    int paintRows(int size, int x, int y, F treat);
     int started = 0;  // a mode was started on this object
 };
 

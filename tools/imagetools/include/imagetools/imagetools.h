@@ -145,7 +145,11 @@ bool parseartwork(std::string_view text, artwork& out, std::string& error);
 // The artwork as a CMP source: channels >> 3.
 cmpsource tocmp(const artwork& art);
 
-// Little helpers for tests and the tool.
+// Little helpers for tests and the tools.
+// Appends the low 16 or 32 bits of v, little-endian (every field of these
+// file formats is).
+void put16(std::vector<uint8_t>& out, uint32_t v);
+void put32(std::vector<uint8_t>& out, uint32_t v);
 bool readfile(const std::string& path, std::vector<uint8_t>& out);
 bool writefile(const std::string& path, const std::vector<uint8_t>& bytes);
 

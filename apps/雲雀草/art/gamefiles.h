@@ -1,8 +1,8 @@
-// A fixture game folder: every picture, brush, animation file and font the
-// mini-game loads, written under "apps\雲雀草\" of a folder, in small
-// sizes except where the game's geometry needs the real ones (the stage
-// pictures, the brushes).  Sounds and music are left out: the game runs
-// silent without them.
+// A fixture game folder for the mini-game's tests and benchmarks: every
+// picture, brush, animation file and font the mini-game loads, written under
+// "apps\雲雀草\" of a folder, in small sizes except where the game's
+// geometry needs the real ones (the stage pictures, the brushes).  Sounds
+// and music are left out: the game runs silent without them.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gameart.h"
 #include "imagetools/imagetools.h"
-#include "minigame/datapath.h"
 #include "platform/files.h"
 
 namespace gamefiles {
@@ -52,7 +52,7 @@ inline std::vector<uint8_t> solid(int w, int h, rgb5 c) {
 
 // A file of the game folder below root, by its name there (backslashes).
 inline void put(const std::filesystem::path& root, const std::string& relative, const std::vector<uint8_t>& bytes) {
-    std::string system = dataPath(relative);
+    std::string system = gameart::gamefolder + relative;
     std::filesystem::path host = root / plat::hostpath(system);
     std::filesystem::create_directories(host.parent_path());
     tqimg::writefile(host.string(), bytes);
@@ -67,7 +67,7 @@ inline std::string picture(int l, int t, int r, int b, int frames) {
            std::to_string(b) + "\n0\n0\n" + std::to_string(frames) + "\n\n";
 }
 // A continue record naming a file of the game folder.
-inline std::string continuewith(const std::string& relative) { return "1\n" + dataPath(relative) + "\n"; }
+inline std::string continuewith(const std::string& relative) { return "1\n" + (gameart::gamefolder + relative) + "\n"; }
 // An animation of one picture that loops.
 inline std::string loop(const std::string& relative, int l, int t, int r, int b, int frames) {
     return picture(l, t, r, b, frames) + continuewith(relative);
