@@ -1,7 +1,8 @@
 // The bytecode interpreter against Lua 5.4 running the same loops: a counting
 // loop (add, compare, conditional jump), a loop of plug-in function calls (a
 // C function for Lua) and a loop of script-function calls (a Lua function),
-// the last also with 256 globals in frame 0.  Each benchmark reports the time
+// the last also with 256 globals in frame 0; the loop of calls also under
+// the watch over runs that never wait, as the program runs every tick.  Each benchmark reports the time
 // per loop iteration and, for the interpreter, per executed instruction; the
 // ratios of each pair follow the table.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/watchdog.h"
 #include "platform/init.h"
 #include "tqasm/tqasm.h"
 
@@ -93,11 +95,14 @@ public:
         jz3listdeleteall(p.types);
         jz3listdeleteall(p.functions);
     }
-    // One pass of the loop from the start.
-    bool run() {
+    // One pass of the loop from the start, watched as the host watches its
+    // runs or not.
+    bool run(bool watched = false) {
         counter->value = 0;
         call->pc = start;
         call->waiting = 0;
+        if (!watched) return module->run() == 1 && counter->value == loops;
+        WatchedRun watch(&p);
         return module->run() == 1 && counter->value == loops;
     }
 
@@ -153,6 +158,15 @@ void BM_Interpreter_CallLoop(benchmark::State& state) {
     report(state, 8);
 }
 BENCHMARK(BM_Interpreter_CallLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_Interpreter_CallLoopWatched(benchmark::State& state) {
+    App app(callloop);
+    if (!app.error.empty()) return state.SkipWithError(app.error.c_str());
+    for (auto _ : state)
+        if (!app.run(true)) return state.SkipWithError("the loop did not finish");
+    report(state, 8);
+}
+BENCHMARK(BM_Interpreter_CallLoopWatched)->Unit(benchmark::kMicrosecond);
 
 // The same with a call of a script function nop(mod:0) in front: pushv,
 // pushf (the count), call, then in the function decl, pop and end (which
@@ -259,12 +273,14 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // The ratios of the interpreter against Lua on the same loop, and of
-    // script calls with 256 globals against none.
+    // The ratios of the interpreter against Lua on the same loop, of the
+    // watched loop of calls against the unwatched one, and of script calls
+    // with 256 globals against none.
     void printratios() const {
         const std::pair<const char*, const char*> pairs[] = {
             {"BM_Interpreter_CountLoop", "BM_Lua_CountLoop"},
             {"BM_Interpreter_CallLoop", "BM_Lua_CallLoop"},
+            {"BM_Interpreter_CallLoopWatched", "BM_Interpreter_CallLoop"},
             {"BM_Interpreter_ScriptCallLoop/0", "BM_Lua_FunctionCallLoop"},
             {"BM_Interpreter_ScriptCallLoop/256", "BM_Interpreter_ScriptCallLoop/0"},
         };

@@ -113,4 +113,9 @@ int readgeneralfile(Process* p, bool deferrefs) {
     return readgeneraldata(p, data.data(), data.size(), deferrefs);
 }
 
-int Process::readgeneral() { return readgeneralfile(this, false); }
+int Process::readgeneral() {
+    if (readgeneralfile(this, false)) return 1;
+    // Main does not start: the player is told which file stands in the way.
+    showunreadable(generalpath(basedir).c_str());
+    return 0;
+}

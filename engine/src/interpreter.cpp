@@ -16,7 +16,9 @@
 // frame they were found through is the same frame.  The checks after an
 // instruction (stop flags, waits, a changed call) follow only instructions
 // that may run code outside the interpreter.  The watch over runs that never
-// wait and the test budget count instructions with one decrement each.
+// wait and the test budget count instructions with one decrement each; the
+// watch also counts the calls of plug-in functions and methods (watchcall),
+// which may take far longer than instructions.
 //
 // A script call within the running module and the return to a caller in it
 // go on in the same run.  Other calls run nested: the call opcodes enter the
@@ -49,6 +51,22 @@
 namespace interp {
 int64_t* instructionbudget = nullptr;
 }
+
+const char* const textcalltoodeep = "スクリプトの呼び出しが深すぎます。";
+
+namespace {
+
+// A call past maxcalldepth: the app ends with a word of why, once however
+// many runs the failure then unwinds, as a run the watch stops ends it.
+[[gnu::noinline, gnu::cold]] int calltoodeep(Process* p) {
+    if (!p->exitflag) {
+        plat::messagebox(textcalltoodeep, "ソラン言語");
+        p->exit();
+    }
+    return 0;
+}
+
+}  // namespace
 
 namespace {
 
@@ -746,7 +764,7 @@ int ModuleRecord::run() {
 
     CallFrame* current = p->currentcall();
     if (!current || current->module != this) return 1;
-    if (p->calldepth >= maxcalldepth) return 0;
+    if (p->calldepth >= maxcalldepth) return calltoodeep(p);
     return execute(this, p);
 }
 
@@ -943,7 +961,7 @@ lcallfunction: {
     allow.outside();
     auto* n = p->functions ? static_cast<UsedFunctionNode*>(p->functions->nth(t->byte)) : nullptr;
     if (!n || !n->function || !n->function->handler) TQ_LEAVE(0);
-    if (!n->function->handler()) TQ_LEAVE(0);
+    if (!n->function->handler() || !watchcall(p)) TQ_LEAVE(0);
     goto switched;
 }
 lcallmethod: {
@@ -952,13 +970,13 @@ lcallmethod: {
     if (!v) TQ_LEAVE(0);
     const uint8_t flags = t->aflags;
     Object* r = v->resolve();
-    if (!r->callmethod(t->byte) || !run.persist(r, v, flags)) TQ_LEAVE(0);
+    if (!r->callmethod(t->byte) || !run.persist(r, v, flags) || !watchcall(p)) TQ_LEAVE(0);
     goto switched;
 }
 lcall: {
     allow.outside();
     // Script calls nest as deep as maxcalldepth at most.
-    if (p->callsonstack() >= maxcalldepth) TQ_LEAVE(0);
+    if (p->callsonstack() >= maxcalldepth) TQ_LEAVE(calltoodeep(p));
     const uint32_t target = t->target;
     // A call into this module goes on in this run, as the run that
     // Process::call would start hands it back; a call into another module

@@ -23,7 +23,9 @@ int readname(ByteReader& in, std::string& name) {
 }
 }  // namespace
 
-int readobjlistdata(Process* process, const uint8_t* data, size_t size) {
+int readobjlistdata(Process* process, const uint8_t* data, size_t size, bool* damaged) {
+    // Until a name has been matched or refused, a failure is the file's.
+    if (damaged) *damaged = true;
     ByteReader in(data, size);
     UsedTypeNode* types = nullptr;
     UsedFunctionNode* functions = nullptr;
@@ -32,6 +34,11 @@ int readobjlistdata(Process* process, const uint8_t* data, size_t size) {
         jz3listdeleteall(functions);
         return 0;
     };
+    // A name that no plug-in registers: the file itself was read.
+    auto unknown = [&] {
+        if (damaged) *damaged = false;
+        return fail();
+    };
     std::string name;
     uint8_t n;
     if (!in.u8(n)) return fail();
@@ -39,7 +46,7 @@ int readobjlistdata(Process* process, const uint8_t* data, size_t size) {
         if (!readname(in, name)) return fail();
         ObjectTypeEntry* e = mergedtypes;
         while (e && !sametypename(e->typename_, name.c_str())) e = static_cast<ObjectTypeEntry*>(e->next);
-        if (!e) return fail();
+        if (!e) return unknown();
         jz3listappend(types, new UsedTypeNode(e));
     }
     uint8_t m;
@@ -48,19 +55,25 @@ int readobjlistdata(Process* process, const uint8_t* data, size_t size) {
         if (!readname(in, name)) return fail();
         FunctionDescriptor* f = mergedfunctions;
         while (f && !sametypename(f->name, name.c_str())) f = static_cast<FunctionDescriptor*>(f->next);
-        if (!f) return fail();
+        if (!f) return unknown();
         jz3listappend(functions, new UsedFunctionNode(f));
     }
     // The app's lists change only when the whole file was good.
     if (types) jz3listappend(process->types, types);
     if (functions) jz3listappend(process->functions, functions);
+    if (damaged) *damaged = false;
     return 1;
 }
 
 int readobjlist(Process* process, const char* appdir) {
+    const std::string path = std::string(appdir ? appdir : "") + "obj.lst";
+    // A folder without one is no app to start.
+    if (!plat::fileexists(path)) return 0;
     std::vector<uint8_t> buf;
-    if (!plat::readall(std::string(appdir ? appdir : "") + "obj.lst", buf)) return 0;
-    return readobjlistdata(process, buf.data(), buf.size());
+    bool damaged = true;
+    if (plat::readall(path, buf) && readobjlistdata(process, buf.data(), buf.size(), &damaged)) return 1;
+    if (damaged) showunreadable(path.c_str());
+    return 0;
 }
 
 Object* createobjectof(UsedTypeNode* t) {

@@ -1,6 +1,7 @@
 // The execution context: its lists of frames, calls and records, lookups by
 // position, and reset and teardown.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -8,6 +9,18 @@
 #include "engine/waiter.h"
 #include "interpreter_internal.h"
 #include "recordpool.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+
+const char* const textunreadable = "%sを読み込めませんでした。";
+
+void showunreadable(const char* path) {
+    if (!path) return;
+    std::fprintf(stderr, "cannot read %s: the app does not start\n", plat::hostpath(path).c_str());
+    std::vector<char> text(std::strlen(textunreadable) + std::strlen(path) + 1);
+    std::snprintf(text.data(), text.size(), textunreadable, path);
+    plat::messagebox(text.data(), "ソラン言語");
+}
 
 namespace {
 // Deletes a whole list, later nodes first, after taking it off its head: a

@@ -51,6 +51,45 @@ asked lookatqueue() {
     return found;
 }
 
+// The look itself, at the clock's time now.
+int lookat(Process* p, uint32_t now) {
+    watchcountdown = watchinterval;
+    p->watchlooked = now;
+    if (lookatqueue() == asknothing) {
+        if (uint32_t(now - p->watchbegan) <= watchlimitms) return 1;
+        plat::messagebox(textnotresponding, captionwatch);
+    }
+    p->exit();
+    return 0;
+}
+
+// After a call out of the interpreter once Process::watchcalls is used up:
+// reads the clock, sets the next stride, and looks when a look is due.
+int watchpace(Process* p) {
+    // An app that is ending leaves the run through the checks after the
+    // call, as it always does.
+    if (!p || p->exitflag) return 1;
+    if (!p->watching) {
+        // Nobody watches: there is nothing to read the clock for.
+        p->watchcalls = watchmaxstride;
+        return 1;
+    }
+    const uint32_t now = plat::timegettime();
+    const uint32_t took = now - p->watchread;
+    p->watchread = now;
+    int32_t stride = p->watchstride;
+    if (took > watchslicems) {
+        const uint64_t fitting = uint64_t(stride) * watchslicems / took;
+        stride = fitting < 1 ? 1 : int32_t(fitting);
+    } else if (took * 2 < watchslicems && stride < watchmaxstride) {
+        stride = stride * 2 < watchmaxstride ? stride * 2 : watchmaxstride;
+    }
+    p->watchstride = stride;
+    p->watchcalls = stride;
+    if (uint32_t(now - p->watchlooked) < watchlookms) return 1;
+    return lookat(p, now);
+}
+
 }  // namespace
 
 int watchlook(Process* p) {
@@ -58,19 +97,21 @@ int watchlook(Process* p) {
     if (!p || !p->watching) return 1;
     // A run that goes on while the app is ending stops here.
     if (p->exitflag) return 0;
-    if (lookatqueue() == asknothing) {
-        if (uint32_t(plat::timegettime() - p->watchbegan) <= watchlimitms) return 1;
-        plat::messagebox(textnotresponding, captionwatch);
-    }
-    p->exit();
-    return 0;
+    return lookat(p, plat::timegettime());
 }
+
+int watchcall(Process* p) { return --p->watchcalls > 0 || watchpace(p); }
 
 WatchedRun::WatchedRun(Process* p) : process(p), watching(p ? p->watching : 0), began(p ? p->watchbegan : 0) {
     if (!p) return;
     p->watching = 1;
     p->watchbegan = plat::timegettime();
     watchcountdown = watchinterval;
+    // A run starts at the closest pace: the calls of the run before tell
+    // nothing about the calls of this one.
+    p->watchcalls = 1;
+    p->watchstride = 1;
+    p->watchread = p->watchlooked = p->watchbegan;
 }
 
 WatchedRun::~WatchedRun() {

@@ -79,7 +79,9 @@ void jz3DXGEdit::onchar(int ch) {
         }
         text[last] = 0;
         drawtext();
-        setcomposform();
+        // A text that had a single byte is empty now: the composition
+        // window stays where it was.
+        if (length >= 2) setcomposform();
         return;
     }
     if (ch == 9 || ch == 10 || ch == 13) return;

@@ -10,6 +10,7 @@
 #include "engine/plugin.h"
 #include "engine/process.h"
 #include "host/hostapp.h"
+#include "host/orphans.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -49,9 +50,10 @@ int RunScene::loadapp(const char* appfolder) {
     std::memcpy(folder, appfolder, n + 1);
     const std::string dir = folder;
 
-    // A save cut short by a crash or a kill leaves its temporary file in the
-    // app folder; such files go before the app can write anything.
-    plat::removeorphanedtemps(dir);
+    // A write cut short by a crash or a kill leaves its temporary file
+    // beside its target (in this app's folder, the shipped game's, the
+    // current directory); such files go before the app can write anything.
+    removeorphanedwrites();
 
     // The first line of info.txt is the window title.
     if (plat::fileptr info = plat::openfileptr(dir + "info.txt", "r")) {

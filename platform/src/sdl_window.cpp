@@ -381,8 +381,9 @@ bool sdlwait(uint32_t ms) {
     return got;
 }
 
-bool sdlgetcursor(int* x, int* y) {
-    if (!sdlvideo()) return false;
+namespace {
+// Where SDL says the pointer is, in screen units.
+void readcursor(int* x, int* y) {
     int s = scalefactor;
     // Relative to the window under the mouse where there is one: global
     // positions are not available on every window system.
@@ -392,18 +393,46 @@ bool sdlgetcursor(int* x, int* y) {
         SDL_GetWindowPosition(f, &wx, &wy);
         *x = (wx + mx) / s;
         *y = (wy + my) / s;
-        return true;
+        return;
     }
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     *x = gx / s;
     *y = gy / s;
+}
+
+// The position the pointer was last put at, and what SDL reported right
+// after.  Drivers without pointer focus (dummy, offscreen) report a position
+// relative to the window as the global one, and cannot put the pointer
+// outside the window at all; a window system may also move the pointer a
+// little later than asked.  Until SDL reports something else, the pointer
+// is where it was put.
+struct putcursor {
+    bool valid = false;
+    int x = 0, y = 0;
+    int readx = 0, ready = 0;
+} put;
+}  // namespace
+
+bool sdlgetcursor(int* x, int* y) {
+    if (!sdlvideo()) return false;
+    int rx = 0, ry = 0;
+    readcursor(&rx, &ry);
+    if (put.valid && rx == put.readx && ry == put.ready) {
+        *x = put.x;
+        *y = put.y;
+        return true;
+    }
+    put.valid = false;  // the pointer moved since
+    *x = rx;
+    *y = ry;
     return true;
 }
 
 void sdlsetcursor(int x, int y) {
     if (!sdlvideo()) return;
     int s = scalefactor;
+    bool warped = false;
     for (window* w : windows()) {
         if (!w->sdl || w->parent) continue;
         int wx = 0, wy = 0, ww = 0, wh = 0;
@@ -412,10 +441,15 @@ void sdlsetcursor(int x, int y) {
         int px = x * s - wx, py = y * s - wy;
         if (px >= 0 && py >= 0 && px < ww && py < wh) {
             SDL_WarpMouseInWindow(w->sdl, px, py);
-            return;
+            warped = true;
+            break;
         }
     }
-    SDL_WarpMouseGlobal(x * s, y * s);
+    if (!warped) SDL_WarpMouseGlobal(x * s, y * s);
+    put.valid = true;
+    put.x = x;
+    put.y = y;
+    readcursor(&put.readx, &put.ready);
 }
 
 void sdlshowcursor(bool show) {

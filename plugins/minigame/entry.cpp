@@ -1,5 +1,7 @@
 // The plug-in tqpCDK: one script type, CDash, the mini-game object, and no
-// global functions or events.
+// global functions or events (it exports deleteeventdata all the same).
+#include <cstdlib>
+
 #include "common/imagemethods.h"
 #include "common/plugintable.h"
 #include "minigame/game.h"
@@ -35,3 +37,7 @@ constinit PluginTable table(types, {});
 }  // namespace
 
 TQ_PLUGIN_ENTRY(table)
+
+// The plug-in makes no event data; a block handed back to it is freed with
+// this library's own allocator.
+PLUGIN_EXPORT void deleteeventdata(void* data) { std::free(data); }

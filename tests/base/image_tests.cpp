@@ -246,18 +246,28 @@ TEST_F(AppTest, AnimationFileEdgeCases) {
     EXPECT_EQ(traces(), (std::vector<float>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(AppTest, AFailedLoadKeepsThePreviousImage) {
-    bmp("a.bmp", 4, 4, red);
-    ASSERT_TRUE(startapp(holding(R"(
+namespace {
+// An Image in mod:0 showing a.bmp at (5, 5), a Waiter in mod:1; after a tick
+// the body, then the module waits for good.
+std::string shownimage(const std::string& body) {
+    return holding(R"(
         decl Image              ; 0
         decl Waiter             ; 1
         invokem mod:0, 1, "a.bmp", 0, 0
         invokem mod:0, 4, 5, 5
         invokem mod:0, 5, 0
         invokem mod:1, 1, 1
+    )" + body,
+                   1);
+}
+}  // namespace
+
+TEST_F(AppTest, AFailedLoadKeepsThePreviousImage) {
+    bmp("a.bmp", 4, 4, red);
+    ASSERT_TRUE(startapp(shownimage(R"(
         invokem mod:0, 1, "missing.bmp", 0, 0
         invokef trace, 1
-    )", 1)));
+    )")));
     tick(2);
     Image* o = image(1, 0);
     EXPECT_STREQ(o->filename, "a.bmp");
@@ -267,6 +277,32 @@ TEST_F(AppTest, AFailedLoadKeepsThePreviousImage) {
     // Only the library's own message about the file.
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].caption, "jz3DXGDLL");
+}
+
+TEST_F(AppTest, AnAnimationOfAMissingImageShowsItsMessageOnceAndKeepsThePicture) {
+    // Two frames of a missing image, then the file again: a loop.
+    bmp("a.bmp", 4, 4, red);
+    std::string frame = "0\nmissing.bmp\n0\n0\n0\n4\n4\n0\n31\n0\n-\n";
+    writetext("loop.txt", "anim\n" + frame + frame + "1\nloop.txt\n");
+    ASSERT_TRUE(startapp(shownimage(R"(
+        invokem mod:0, 3, "loop.txt"
+        invokef trace, 1
+    )")));
+    tick(60);
+    int opens = 0;
+    for (const auto& b : boxes()) opens += b.text.find("が開けません") != std::string::npos;
+    EXPECT_EQ(opens, 1);
+    EXPECT_NE(image(1, 0)->anim, nullptr);
+    EXPECT_STREQ(image(1, 0)->filename, "a.bmp");
+    EXPECT_EQ(pixel(6, 6), red16);
+    // Another image loaded since: a frame of the missing one is tried again.
+    plat::clearmessageboxes();
+    Image* o = image(1, 0);
+    ASSERT_EQ(o->loadimagefile("a.bmp", 0, 0), 1);
+    tick(3);
+    opens = 0;
+    for (const auto& b : boxes()) opens += b.text.find("が開けません") != std::string::npos;
+    EXPECT_EQ(opens, 1);
 }
 
 TEST_F(AppTest, ArgumentCountsAndMissingSprites) {

@@ -17,33 +17,15 @@
 #include "engine/process.h"
 #include "platform/files.h"
 #include "platform/modules.h"
+#include "pluginfolder.h"
 
 namespace {
 
-class PluginTest : public ::testing::Test {
+class PluginTest : public PluginFolderTest {
 protected:
-    std::filesystem::path root, oldcwd;
-    Process p;
-
     void SetUp() override {
-        std::filesystem::create_directories(TQ_APPS_FIXTURES);
-        std::string tmpl = std::string(TQ_APPS_FIXTURES) + "/unit-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        std::filesystem::create_directories(root / "plugin");
-        std::filesystem::create_directories(root / "apps" / "t");
-        std::filesystem::copy_file(TQ_BASE_PLUGIN, root / "plugin" / "zbpBase.Dll");
-        oldcwd = std::filesystem::current_path();
-        std::filesystem::current_path(root);
-        bindplugins(&p, "apps\\t\\");
+        bind({{TQ_BASE_PLUGIN, "zbpBase.Dll"}});
         ASSERT_NE(pluginlist, nullptr);
-    }
-    void TearDown() override {
-        p.teardown();
-        freeplugins();
-        std::filesystem::current_path(oldcwd);
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
     template <class F>
     F exported(const char* name) {

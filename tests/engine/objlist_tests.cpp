@@ -81,6 +81,7 @@ TEST_F(ObjList, BadFilesFailAndLeaveTheListsEmpty) {
     struct Case {
         const char* what;
         Bytes data;
+        bool damaged = true;  // the file's own fault, not a name unknown
     };
     Bytes negative{1};
     putname(negative, "", -1);
@@ -95,9 +96,9 @@ TEST_F(ObjList, BadFilesFailAndLeaveTheListsEmpty) {
     std::vector<Case> cases{
         {"empty file", {}},
         {"no function count", {0}},
-        {"unknown type", objlst({"Number", "Sound"}, {})},
-        {"unknown function", objlst({"Number"}, {"flip"})},
-        {"case differs", objlst({"number"}, {})},
+        {"unknown type", objlst({"Number", "Sound"}, {}), false},
+        {"unknown function", objlst({"Number"}, {"flip"}), false},
+        {"case differs", objlst({"number"}, {}), false},
         {"negative length", negative},
         {"name above 255 bytes", oversized},
         {"length far past the end", huge},
@@ -108,7 +109,9 @@ TEST_F(ObjList, BadFilesFailAndLeaveTheListsEmpty) {
     for (size_t n = 0; n < good.size(); ++n) cases.push_back({"cut", Bytes(good.begin(), good.begin() + n)});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " (" << c.data.size() << " bytes)");
-        EXPECT_EQ(read(c.data), 0);
+        bool damaged = !c.damaged;
+        EXPECT_EQ(readobjlistdata(&process, c.data.data(), c.data.size(), &damaged), 0);
+        EXPECT_EQ(damaged, c.damaged);
         EXPECT_EQ(process.types, nullptr);
         EXPECT_EQ(process.functions, nullptr);
     }

@@ -132,6 +132,40 @@ TEST_F(EditTest, TheCompositionWindowFollowsTheCaret) {
     EXPECT_EQ(edit->factive, 1);  // the previous sprite is not told
 }
 
+TEST_F(EditTest, ABackspaceMovesTheCompositionOnlyWhenTwoBytesWereThere) {
+    // Each case types its text at one place, moves the entry, and erases a
+    // character: the composition window follows the new place only when the
+    // text had two bytes or more before the backspace.
+    struct Case {
+        std::vector<int> bytes;
+        bool follows;
+    } cases[] = {
+        {{'a'}, false},
+        {{'a', 'b'}, true},
+        {{0x82, 0xA0}, true},  // one double-byte character is two bytes
+        {{0xB1}, false},       // a single-byte kana
+        {{}, false},           // nothing to erase
+    };
+    for (const Case& c : cases) {
+        while (edit->text[0]) edit->onchar(8);
+        edit->setposition(100, 50);
+        edit->setactive(1);
+        type(c.bytes);
+        int oldx = edit->compform.ptCurrentPos.x;
+        edit->setposition(300, 80);
+        type({8});
+        plat::compositionform f;
+        ASSERT_TRUE(plat::immgetcompositionwindow(edit->himc, &f));
+        if (c.follows) {
+            EXPECT_EQ(f.ptCurrentPos.x, edit->caretx + 300);
+            EXPECT_EQ(f.ptCurrentPos.y, 81);
+        } else {
+            EXPECT_EQ(f.ptCurrentPos.x, oldx);
+            EXPECT_EQ(f.ptCurrentPos.y, 51);
+        }
+    }
+}
+
 TEST_F(EditTest, CommittedTextArrivesAsCharacterBytes) {
     app->setactivesprite(edit.get());
     plat::injectcommittext(app->hwnd, utf8(u8"あいa"));

@@ -528,4 +528,23 @@ TEST_F(SdlPresent, AFrameWhoseUploadFailedIsShownByTheNextPresent) {
     }
 }
 
+TEST_F(SdlTest, TheCursorReadsBackWhereItWasPut) {
+    // Client points inside the window, at its corner, and outside it on
+    // every side; the dummy driver has no pointer focus and no global
+    // pointer of its own.
+    plat::point points[] = {{10, 20}, {0, 0}, {639, 479}, {320, 240}, {-50, -30}, {700, 100}, {100, 900}, {10, 20}};
+    for (plat::point client : points) {
+        plat::point screen = client;
+        ASSERT_TRUE(plat::clienttoscreen(app->hwnd, &screen));
+        ASSERT_EQ(plat::setcursorpos(screen.x, screen.y), 1);
+        plat::point back{};
+        ASSERT_EQ(plat::getcursorpos(&back), 1);
+        EXPECT_EQ(back.x, screen.x) << client.x << "," << client.y;
+        EXPECT_EQ(back.y, screen.y) << client.x << "," << client.y;
+        ASSERT_TRUE(plat::screentoclient(app->hwnd, &back));
+        EXPECT_EQ(back.x, client.x);
+        EXPECT_EQ(back.y, client.y);
+    }
+}
+
 }  // namespace

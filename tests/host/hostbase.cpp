@@ -7,7 +7,9 @@
 //   hold()    the call waits for good (the app stays running)
 //   exit()    ends the app (back to the menu)
 //   fail()    a failing instruction
-//   lag(ms)   a call that takes ms milliseconds on the platform clock
+//   lag(ms)   a call that takes ms milliseconds on the platform clock; a
+//             message a test asked for (hostprobe_postat) is posted once the
+//             clock has reached its time
 #include <vector>
 
 #include "engine/argstack.h"
@@ -16,6 +18,7 @@
 #include "engine/plugin.h"
 #include "engine/process.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -58,11 +61,24 @@ int fn_fail() {
     return 0;
 }
 
+// A message to post while a run goes on: as though it arrived then.
+struct Later {
+    bool pending = false;
+    uint32_t at = 0;
+    plat::hwnd window = nullptr;
+    uint32_t message = 0;
+};
+Later later;
+
 int fn_lag() {
     if (!takecount(1, "lag")) return 0;
     Number n;
     if (!pop(&n)) return 0;
     plat::advanceclock(uint32_t(ftoi(n.value)));
+    if (later.pending && int32_t(plat::timegettime() - later.at) >= 0) {
+        later.pending = false;
+        plat::postmessage(later.window, later.message, 0, 0);
+    }
     return 1;
 }
 
@@ -92,3 +108,8 @@ PLUGIN_EXPORT Object* createobject(const char* name) {
 
 // The trace of this load of the plug-in.
 PLUGIN_EXPORT const std::vector<float>* hostprobe_trace() { return &trace; }
+
+// Posts message to window from the first lag that brings the clock to at.
+PLUGIN_EXPORT void hostprobe_postat(uint32_t at, plat::hwnd window, uint32_t message) {
+    later = {true, at, window, message};
+}

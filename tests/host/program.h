@@ -44,6 +44,10 @@ struct AppFiles {
     std::string info = "App\r\nfirst\r\nsecond\r\n";
     bool readme = false;
     std::vector<uint8_t> icon;  // icon.ico when not empty
+    // obj.lst exactly as written; empty: made from the types and functions.
+    std::string objlst;
+    // general.dat when not empty.
+    std::string generaldat;
 };
 
 
@@ -77,7 +81,8 @@ protected:
         if (!f.info.empty()) writeat(dir + "info.txt", f.info);
         tqasm::result lst = tqasm::objlst(f.types, f.functions);
         ASSERT_TRUE(lst.ok);
-        writeat(dir + "obj.lst", std::string(lst.bytes.begin(), lst.bytes.end()));
+        writeat(dir + "obj.lst", f.objlst.empty() ? std::string(lst.bytes.begin(), lst.bytes.end()) : f.objlst);
+        if (!f.generaldat.empty()) writeat(dir + "general.dat", f.generaldat);
         if (f.version) {
             std::vector<uint8_t> v = tqasm::tqver(2.4);
             writeat(dir + "tqver.dat", std::string(v.begin(), v.end()));

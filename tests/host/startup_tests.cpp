@@ -198,6 +198,9 @@ struct FailCase {
     void (*prepare)(AppFiles&);
     bool removebase;
     std::vector<std::string> messages;
+    // A file of the app folder that is named as unreadable (and stays as it
+    // was), after the messages.
+    const char* unreadable = nullptr;
 };
 
 class StartFailureTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
@@ -213,6 +216,19 @@ const std::vector<FailCase>& failcases() {
         {"main fails before it waits",
          [](AppFiles& f) { f.main = modulesource("invokef mark, 1\ninvokef fail\ninvokef hold\nend\n"); }, false, {}},
         {"no base plug-in", [](AppFiles&) {}, true, {"zbpBase.Dllが見つかりません。"}},
+        {"endless recursion before main waits",
+         [](AppFiles& f) { f.main = modulesource("invoke deep\ninvokef hold\nend\ndeep: invoke deep\nend\n"); },
+         false, {textcalltoodeep}},
+        // One type named "Number" but cut off after three of its six bytes.
+        {"obj.lst cut short", [](AppFiles& f) { f.objlst = std::string("\x01\x06\0\0\0Num", 8); }, false, {},
+         "obj.lst"},
+        {"obj.lst with a name longer than any", [](AppFiles& f) { f.objlst = std::string("\x01\xff\xff\xff\x7f", 5); },
+         false, {}, "obj.lst"},
+        // general declares no globals; the file holds one.
+        {"general.dat that does not match",
+         [](AppFiles& f) { f.generaldat = std::string("\x01\0\0\0\0\0\0\0\0\0", 10); }, false, {}, "general.dat"},
+        {"general.dat cut short", [](AppFiles& f) { f.generaldat = std::string("\0\0", 2); }, false, {},
+         "general.dat"},
     };
     return cases;
 }
@@ -228,10 +244,23 @@ TEST_P(StartFailureTest, KeepsTheMenuWithItsTitleAndOnlyThatStepsMessage) {
     MenuScene* m = menu();
     ASSERT_NE(m, nullptr);
     plat::clearmessageboxes();
+    const std::string dir = "apps\\broken\\";
+    std::vector<uint8_t> before;
+    if (c.unreadable) {
+        ASSERT_TRUE(plat::readall(dir + c.unreadable, before));
+    }
     click(300, 100);
     EXPECT_EQ(menu(), m);
     EXPECT_EQ(title(), menutitle);
-    EXPECT_EQ(messagetexts(), c.messages);
+    std::vector<std::string> expected = c.messages;
+    if (c.unreadable)
+        expected.push_back(plat::getcurrentdirectory() + "\\" + dir + c.unreadable + "を読み込めませんでした。");
+    EXPECT_EQ(messagetexts(), expected);
+    if (c.unreadable) {
+        std::vector<uint8_t> after;
+        EXPECT_TRUE(plat::readall(dir + c.unreadable, after));
+        EXPECT_EQ(after, before);
+    }
     EXPECT_EQ(app->process->modules, nullptr);
     EXPECT_EQ(app->process->frames, nullptr);
     // The kind is still that of an app: ESC does nothing now.
@@ -243,7 +272,7 @@ TEST_P(StartFailureTest, KeepsTheMenuWithItsTitleAndOnlyThatStepsMessage) {
     EXPECT_EQ(menu(), m);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartFailureTest, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Cases, StartFailureTest, ::testing::Range(0, int(failcases().size())));
 
 TEST_F(StartTest, FailedCommandLineStartBringsTheLogoBackThenTheMenu) {
     AppFiles f;

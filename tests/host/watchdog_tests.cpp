@@ -12,6 +12,9 @@ const std::string spinning = header + "loop: jmp loop\n";
 const std::string lagging = header + "loop: invokef lag, 1\njmp loop\n";
 const std::string spinninglater = header + "invokef mark, 1\ninvokef yield\nloop: jmp loop\n";
 const std::string lagginglater = header + "invokef mark, 1\ninvokef yield\nloop: invokef lag, 1\njmp loop\n";
+// Each call takes a tenth of a second: far more time than instructions.
+const std::string slow = header + "loop: invokef lag, 100\njmp loop\n";
+const std::string slowlater = header + "invokef mark, 1\ninvokef yield\nloop: invokef lag, 100\njmp loop\n";
 
 class WatchdogTest : public ProgramTest {
 protected:
@@ -39,7 +42,8 @@ protected:
     // and before the tick), then the pump.
     void tickwith(std::vector<std::pair<uint32_t, plat::wparam>> messages) {
         pump();
-        plat::setclock(uint32_t(std::ceil(app->lasttime + jz3DXGApp::tickperiod)));
+        tickstart = nexttick();
+        plat::setclock(tickstart);
         for (auto [message, wp] : messages) plat::postmessage(app->hwnd, message, wp, 0);
         app->loop();
         ++ticks;
@@ -53,6 +57,21 @@ protected:
         ASSERT_NE(logo(), nullptr);
     }
     bool spun() const { return budget <= 0; }
+
+    // The clock when the next tick is due, and when the last one of
+    // tickwith began.
+    uint32_t nexttick() const { return uint32_t(std::ceil(app->lasttime + jz3DXGApp::tickperiod)); }
+    uint32_t tickstart = 0;
+    // The clock's time since then.
+    uint32_t sincetick() const { return plat::timegettime() - tickstart; }
+
+    // A message posted while the run goes on, once lag brings the clock to at.
+    void postat(uint32_t at, uint32_t message) {
+        using postatproc = void (*)(uint32_t, plat::hwnd, uint32_t);
+        auto f = reinterpret_cast<postatproc>(plat::getprocaddress(pluginlist->module, "hostprobe_postat"));
+        ASSERT_NE(f, nullptr);
+        f(at, app->hwnd, message);
+    }
 };
 
 const std::pair<uint32_t, plat::wparam> escape{plat::WM_KEYDOWN, plat::wparam(plat::VK_ESCAPE)};
@@ -93,6 +112,59 @@ TEST_F(WatchdogTest, TimeLimitEndsAStart) {
     EXPECT_EQ(plat::messageboxes().back().caption, tavikname);
     tick(3);
     EXPECT_NE(menu(), nullptr);
+    EXPECT_FALSE(quit);
+}
+
+// A run whose calls are slow is looked at by the clock, not only by its
+// count of instructions: the message comes once the five seconds are over
+// (well within a second after), and the menu follows.
+TEST_F(WatchdogTest, SlowCallsMeetTheTimeLimitInTime) {
+    startspinner(slow);
+    tickwith({});
+    EXPECT_FALSE(spun());
+    ASSERT_EQ(messagetexts(), std::vector<std::string>{"スクリプトが応答しません。"});
+    EXPECT_GT(sincetick(), 5000u);
+    EXPECT_LE(sincetick(), 6000u);
+    tick(3);
+    EXPECT_NE(menu(), nullptr);
+    EXPECT_FALSE(quit);
+}
+
+// A close request that comes while slow calls run is answered within a
+// second: the program ends.
+TEST_F(WatchdogTest, CloseDuringSlowCallsIsAnsweredWithinASecond) {
+    startspinner(slowlater);
+    tick(2);
+    ASSERT_NE(running(), nullptr);
+    pump();
+    const uint32_t asked = nexttick() + 2000;
+    postat(asked, plat::WM_CLOSE);
+    tickwith({});
+    EXPECT_FALSE(spun());
+    EXPECT_TRUE(quit);
+    EXPECT_LE(plat::timegettime() - asked, 1000u);
+    EXPECT_TRUE(messagetexts().empty());
+}
+
+// A script call that calls itself without end, after main's first wait:
+// the app ends with the message and the menu comes back; nothing after the
+// call runs.
+TEST_F(WatchdogTest, EndlessRecursionEndsTheAppWithAMessage) {
+    startspinner(header + "invokef mark, 1\ninvokef yield\ninvoke deep\ninvokef mark, 2\ninvokef hold\nend\n"
+                          "deep: invoke deep\nend\n");
+    tick();
+    ASSERT_NE(running(), nullptr);
+    EXPECT_TRUE(messagetexts().empty());
+    // The tick after the start still ends at the yield; the one after it
+    // recurses.
+    tick(2);
+    EXPECT_FALSE(spun());
+    ASSERT_EQ(messagetexts(), std::vector<std::string>{textcalltoodeep});
+    EXPECT_EQ(plat::messageboxes().back().caption, tavikname);
+    tick(3);
+    EXPECT_NE(menu(), nullptr);
+    EXPECT_EQ(trace(), (std::vector<float>{100, 1}));
+    EXPECT_EQ(messagetexts().size(), 1u);
     EXPECT_FALSE(quit);
 }
 

@@ -205,11 +205,17 @@ TEST(ScriptCalls, DeepRecursionWithinTheLimit) {
     EXPECT_EQ(1, calls(rig));
 }
 
-TEST(ScriptCalls, RunawayRecursionFailsTheCall) {
+// A script call that calls itself without end fails at the limit and ends
+// the app, saying why once.
+const std::vector<std::string> toodeep{"ソラン言語|スクリプトの呼び出しが深すぎます。"};
+
+TEST(ScriptCalls, RunawayRecursionFailsTheCallAndEndsTheApp) {
     Rig rig;
     EXPECT_EQ(0, rig.runfresh("self: invoke self\n"));
     EXPECT_EQ(maxcalldepth, calls(rig));
     EXPECT_EQ(0, rig.p.calldepth);
+    EXPECT_EQ(1, rig.p.exitflag);
+    EXPECT_EQ(toodeep, messages());
 }
 
 TEST(ScriptCalls, CallIntoMain) {
@@ -259,6 +265,8 @@ TEST(ScriptCalls, NestingRunsAreBounded) {
     rig.writemodule("sub", "callf runsub\nend\n");
     EXPECT_EQ(0, rig.runfresh("callf runsub\ncallf wait\n"));
     EXPECT_EQ(0, rig.p.calldepth);
+    EXPECT_EQ(1, rig.p.exitflag);
+    EXPECT_EQ(toodeep, messages());
 }
 
 TEST(ScriptCalls, WaitingCalleeResumesLater) {

@@ -123,6 +123,37 @@ TEST_F(TxwTest, QueueTable) {
     }
 }
 
+TEST_F(TxwTest, AnEmptyTextAtHalfAByteATickKeepsTheWindowBusyForOneTick) {
+    // The first tick's target, 0.5, reaches nothing; the second reaches the
+    // end of the empty text.
+    ASSERT_TRUE(startapp(windowmodule("decl Number", 400, 100, 0, 0, true, "invokem mod:0, 15, \"\"\n")));
+    tick();
+    EXPECT_EQ(window(0)->busy, 1);
+    EXPECT_EQ(text(0)->isfinished(), 0);
+    tick();
+    EXPECT_EQ(window(0)->busy, 0);
+    EXPECT_EQ(text(0)->isfinished(), 1);
+}
+
+TEST_F(TxwTest, AMoveAloneDoesNotMakeTheWindowBusy) {
+    ASSERT_TRUE(startapp(windowapp("invokem mod:0, 21, 100, 50, 10\n")));
+    for (int t = 1; t <= 10; ++t) {
+        tick();
+        EXPECT_EQ(window(0)->busy, 0) << t;
+    }
+    EXPECT_EQ(text(0)->x, 100.0f);
+    EXPECT_EQ(text(0)->y, 50.0f);
+    // A text typed while the window moves keeps it busy as long as it types.
+    finish();
+    quit = false;
+    ticks = 0;
+    ASSERT_TRUE(startapp(windowapp("invokem mod:0, 21, 100, 50, 10\ninvokem mod:0, 15, \"abc\"\n")));
+    tick(2);
+    EXPECT_EQ(window(0)->busy, 1);
+    tick();
+    EXPECT_EQ(window(0)->busy, 0);
+}
+
 TEST_F(TxwTest, AColourQueuedBetweenTwoPiecesColoursTheSecond) {
     ASSERT_TRUE(startapp(windowapp(R"(
         invokem mod:0, 15, "\x81\xa1"

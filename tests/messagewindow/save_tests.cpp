@@ -384,6 +384,60 @@ TEST_F(TxwSaveTest, ReferenceEventRecords) {
 // The whole app: a page with colours, a reference and ruby, saved, changed,
 // loaded.  The restored frame is the saved one, the reference has one entry
 // and a click runs its handler once.
+// A load that leaves commands pending, then a call the resumed script makes
+// on the idle window: it runs at once and is recorded so that a later load
+// brings it back, but the queue does not run it a second time.
+TEST_F(TxwSaveTest, AnIdleCallAfterALoadIsNotRunAgainByTheQueue) {
+    struct Case {
+        const char* what;
+        std::string before;  // up to the save, while "ab" types
+        std::string idle;    // made by the resumed script after the load
+        std::string page;    // what the window shows once everything ran
+        size_t regions;
+        bool closed;         // the last region is closed
+        std::vector<uint32_t> kinds;
+    } cases[] = {
+        {"rubi", "invokem mod:0, 16, \"cd\"", "invokem mod:0, 23, \"X\", \"Y\"", "abXcd", 0, false, {0, 6, 1}},
+        {"addtext", "invokem mod:0, 16, \"cd\"", "invokem mod:0, 16, \"X\"", "abXcd", 0, false, {0, 1, 1}},
+        {"refstart", "invokem mod:0, 16, \"cd\"", "invokem mod:0, 24, ref, 0", "abcd", 1, false, {0, 7, 1}},
+        {"refend", "invokem mod:0, 24, ref, 0\ninvokem mod:0, 16, \"cd\"", "invokem mod:0, 25", "abcd", 1, false,
+         {0, 8, 7, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startapp(windowmodule("decl Number", 400, 100, 0, 0, true,
+                                          "invokem mod:0, 15, \"ab\"\n" + c.before + R"(
+        invokef save, 1
+        assign mod:2, g:0
+        eqf mod:2, 2
+        jz mod:2, fresh
+        setf g:0, 0
+)" + c.idle + R"(
+        invokef trace, 7
+        jmp hold
+fresh:  setf g:0, 2
+        invokef load, 1
+)") + tracer("ref", 100),
+                             "decl Number\nend\n"));
+        for (int i = 0; i < 5 && traces().empty(); ++i) tick();
+        ASSERT_EQ(traces(), (std::vector<float>{7}));
+        tick(40);
+        MessageWindow* w = window(0);
+        EXPECT_EQ(w->busy, 0);
+        EXPECT_EQ(text(0)->cursorx, 8 + width(c.page));
+        EXPECT_EQ(kinds(w), c.kinds);
+        EXPECT_EQ(nextindex(w), int(c.kinds.size()));
+        const std::vector<RefRegion*> r = regions(text(0));
+        EXPECT_EQ(r.size(), c.regions);
+        if (r.size() == c.regions && !r.empty()) {
+            EXPECT_EQ(r.back()->closed, c.closed ? 1u : 0u);
+        }
+        finish();
+        quit = false;
+        ticks = 0;
+    }
+}
+
 TEST_F(TxwSaveTest, SaveChangeLoadGivesTheSameFrameAndOneEntryPerReference) {
     ASSERT_TRUE(startapp(windowmodule("decl Number", 400, 100, 0, 0, true, R"(
         invokem mod:0, 15, "ab"

@@ -175,6 +175,41 @@ TEST_F(TextWindow, TypingBySpeedAndTicks) {
     }
 }
 
+// A tick whose truncated target reaches nothing new types nothing and does
+// not finish the text, also when its end was reached before: the text is
+// finished by the next tick that reaches further.
+TEST_F(TextWindow, ATickThatReachesNothingNewDoesNotFinishTheText) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::string text;
+        float speed;
+        int finishedat;  // the tick after which the text is finished
+    };
+    const Case cases[] = {
+        {"an empty text at half a byte a tick", "", 0.5f, 2},
+        {"an empty text at one byte a tick", "", 1.0f, 1},
+        {"two bytes and a pair at one and a half", "aa\x82\xa0", 1.5f, 4},
+        {"two bytes at one a tick", "ab", 1.0f, 2},
+        // Speeds that never move the target: an empty text, which has
+        // nothing to type, is finished by the first tick all the same.
+        {"an empty text at speed 0", "", 0.0f, 1},
+        {"an empty text at a negative speed", "", -2.0f, 1},
+        {"an empty text at a NaN speed", "", nan, 1},
+    };
+    for (const Case& c : cases) {
+        TextWindowSprite w;
+        ASSERT_EQ(w.create("win", 400, 100, 0, 0), 1);
+        w.setspeed(c.speed);
+        w.settext(c.text.c_str(), 1);
+        for (int t = 1; t <= c.finishedat; ++t) {
+            w.renderinit();
+            EXPECT_EQ(w.isfinished(), t == c.finishedat ? 1 : 0) << c.what << ", tick " << t;
+        }
+        EXPECT_EQ(w.cursorx, 8 + width(c.text)) << c.what;
+    }
+}
+
 TEST_F(TextWindow, ShowallFinishesAnEmptyTextAndATextEndingInAPair) {
     TextWindowSprite w;
     ASSERT_EQ(w.create("win", 200, 60, 0, 0), 1);

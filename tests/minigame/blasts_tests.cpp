@@ -2,7 +2,12 @@
 // popups and the hint mascot.
 #include "gamefixture.h"
 #include "minigame/blasts.h"
+#include "minigame/datapath.h"
 #include "minigame/popups.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "soundtools/soundtools.h"
 
 namespace {
 
@@ -135,6 +140,42 @@ TEST_F(Blasts, AFireBlastOfLevelTwoLeavesSixFiresThatStopBurningAfter34Steps) {
         ++alive;
     }
     EXPECT_EQ(alive, 6);
+}
+
+TEST_F(Blasts, AFireBlastsStartSoundPlaysOutAfterTheBlastLeftTheHazards) {
+    ASSERT_TRUE(usesounddevice());
+    // Two seconds of a square wave as the first half's fire sound.
+    tqsnd::wavsource wave;
+    for (int i = 0; i < 88200; ++i) wave.samples.push_back(i % 100 < 50 ? 8000 : -8000);
+    const std::filesystem::path file = std::filesystem::current_path() / plat::hostpath(dataPath("SE\\bom01.wav"));
+    gamefiles::put(std::filesystem::current_path(), "SE\\bom01.wav", tqsnd::writewav(wave));
+    plat::captureaudio(true);
+    g->firsthalf = 1;
+    g->play();
+    g->startdelay = 0;
+    auto* f = new FireBlast;
+    f->startfire(2, 200, 150);
+    jz3listappend(g->hazards, static_cast<Actor*>(f));
+    plat::clearcapturedaudio();
+    int left = 0;  // the tick in which the blast left the hazards
+    for (int t = 1; t <= 150; ++t) {
+        plat::advanceclock(t % 3 == 0 ? 16 : 17);
+        g->update();
+        bool listed = false;
+        for (Actor* h = g->hazards; h; h = h->nextactor()) listed |= h == f;
+        if (!listed && !left) left = t;
+    }
+    plat::pullaudio();
+    EXPECT_EQ(left, 17);  // grown after 16 steps of 4 pixels
+    const std::vector<int16_t> c = plat::capturedaudio();
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < c.size(); i += 2) loud += c[i] != 0 || c[i + 1] != 0;
+    EXPECT_GE(loud, size_t(1950) * 441 / 10);
+    EXPECT_LE(loud, size_t(2050) * 441 / 10);
+    plat::captureaudio(false);
+    delete g;
+    g = nullptr;
+    std::filesystem::remove(file);
 }
 
 TEST_F(Blasts, FireCountsFollowTheLevel) {

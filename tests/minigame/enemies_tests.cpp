@@ -585,15 +585,7 @@ class EnemyVoices : public Enemies {
 protected:
     void SetUp() override {
         Enemies::SetUp();
-        // One device for the whole program: sound buffers of later tests
-        // must never outlive it.
-        static jz3Sound* device = [] {
-            auto* d = new jz3Sound;
-            d->create(nullptr);
-            return d;
-        }();
-        ASSERT_EQ(jz3Sound::ready(), 1);
-        (void)device;
+        ASSERT_TRUE(usesounddevice());
         static const char* const files[] = {
             "Voice\\hemu\\STG_01G_03A.wav",       "Voice\\hemu\\STG_01G_05A.wav",
             "Voice\\hemu\\STG_04G_01A.wav",       "Voice\\temiro\\STG_02G_02C.wav",

@@ -13,6 +13,7 @@
 #include "gamefiles.h"
 #include "jz3/inputstate.h"
 #include "jz3/renderlist.h"
+#include "jz3/sound.h"
 #include "jz3/sprite.h"
 #include "jz3/texture.h"
 #include "minigame/datapath.h"
@@ -98,6 +99,19 @@ protected:
         jz3DXGBase::s_backbuffer = nullptr;
         std::filesystem::current_path(oldcwd);
         plat::clearmessageboxes();
+    }
+
+    // A sound device (the headless clock sink), so that a started play can
+    // be heard.  One device for the whole program: sound buffers of later
+    // tests must never outlive it.  True when sound is ready.
+    static bool usesounddevice() {
+        static jz3Sound* device = [] {
+            auto* d = new jz3Sound;
+            d->create(nullptr);
+            return d;
+        }();
+        (void)device;
+        return jz3Sound::ready() == 1;
     }
 
     // Key states by DirectInput code (the table's entry i has code i).

@@ -95,6 +95,31 @@ TEST_F(AniPlayer, RendersThePatternsRectangleAtItsOffset) {
     EXPECT_EQ(a.sprite->drawstate.srcright, 48);
 }
 
+TEST_F(AniPlayer, AnEmptyPatternRepaintsWhereThePatternBeforeItWasDrawn) {
+    // Pattern 0 shows a red 24 x 24 piece; pattern 1 has no width, or no
+    // height, or a negative width.
+    for (const char* empty : {"width=0\r\nheight=24", "width=24\r\nheight=0", "width=-5\r\nheight=24"}) {
+        put("data/a.ani", "[COMMON]\r\nImage=Images\\strip.cmp\r\nPatternNumber=2\r\n[No0]\r\nwidth=24\r\n"
+                          "height=24\r\nnext=1\r\nwait=0\r\n[No1]\r\n" +
+                              std::string(empty) + "\r\nnext=1\r\nwait=0\r\n");
+        CAniSprite a;
+        ASSERT_EQ(a.load("data\\a.ani", 0), 1);  // no colour key: the one-colour strip is seen
+        a.setposition(100, 50);
+        jz3SpriteRender screen{jz3blitplain()};
+        int full = 1;
+        a.render(0);
+        ASSERT_EQ(screen.flush(lastframe, full), 1);
+        EXPECT_EQ(bb(110, 60), rgb565(31, 0, 0)) << empty;
+        a.setpattern(1);
+        a.render(0);
+        ASSERT_EQ(screen.flush(lastframe, full), 1);
+        EXPECT_EQ(bb(110, 60), 0) << empty;
+        EXPECT_EQ(bb(100, 50), 0) << empty;
+        EXPECT_EQ(bb(123, 73), 0) << empty;
+        jz3listdeleteall(lastframe);
+    }
+}
+
 TEST_F(AniPlayer, FilesTheGameNeverHadLoadNothingOrDrawNothing) {
     struct row {
         const char* what;

@@ -122,7 +122,7 @@ TEST(General, TheGlobalsComeBackAtTheNextStart) {
     EXPECT_EQ(app.traces(), std::vector<int>{9});
 }
 
-TEST(General, AFileThatDoesNotMatchKeepsTheAppFromStarting) {
+TEST(General, AFileThatDoesNotMatchKeepsTheAppFromStartingAndIsNamed) {
     struct generalcase {
         const char* what;
         std::vector<uint8_t> file;
@@ -148,9 +148,16 @@ TEST(General, AFileThatDoesNotMatchKeepsTheAppFromStarting) {
         app.module("main", "        decl Waiter\n        invokef trace, g:1\n        invokem mod:0, 1, 0\n        end\n");
         std::string error;
         ASSERT_TRUE(tqasm::writefile(app.host + "general.dat", c.file, error));
+        plat::clearmessageboxes();
         EXPECT_EQ(app.start() != 0, c.starts);
         EXPECT_EQ(app.traces(), c.starts ? std::vector<int>{5} : std::vector<int>{});
-        EXPECT_TRUE(plat::messageboxes().empty());
+        // A file that keeps the app from starting is named, once; it stays
+        // as it was.
+        std::vector<std::string> said;
+        for (auto& m : plat::messageboxes()) said.push_back(m.caption + "|" + m.text);
+        EXPECT_EQ(said, c.starts ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"ソラン言語|" + app.dir + "general.datを読み込めませんでした。"});
+        EXPECT_EQ(app.bytes("general.dat"), c.file);
     }
 }
 

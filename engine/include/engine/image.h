@@ -37,6 +37,11 @@ public:
     uint32_t hover = 0;          // 1 while the mouse is over the object
     AnimFrame* anim = nullptr;   // animation records; the head is being shown
     int32_t animcount = 0;       // ticks the head record has been shown
+    // Owned; the image file whose load failed last, until another image is
+    // loaded or made, or null.  A failed load keeps the old picture; an
+    // animation frame that names this file is not loaded again, so the
+    // file's message is shown once.
+    char* failedname = nullptr;
 
     Image();
     ~Image() override;
@@ -70,6 +75,9 @@ public:
     // making the sprite and the object's record first when there is none.
     // 1 on success; on failure the object keeps the image it had.
     int loadimagefile(const char* name, int share, int colorkey);
+    // 1 when an animation frame naming this image file has nothing to load:
+    // it is the image shown, or the one whose load failed last.
+    int hasframeimage(const char* name) const;
     // Loads an alpha-channel file (relative to the app folder); the result
     // of the sprite's load, 0 when there is no sprite.
     int loadalphafile(const char* name);

@@ -182,12 +182,15 @@ inline void freelist(T*& head) {
 
 // Reads the app folder's "obj.lst" and selects from the merged chains, by
 // name, the app's types into Process::types and functions into
-// Process::functions.  0 when the file is missing, short or malformed, or
-// names something no plug-in registers (no message; the app does not start).
-// RunScene::readobjlist calls it.
+// Process::functions.  0 when the file is missing or names something no
+// plug-in registers (no message), or when it cannot be read, is short or is
+// malformed (showunreadable); the app does not start.  RunScene::readobjlist
+// calls it.
 int readobjlist(Process* process, const char* appdir);
-// The same on a file image in memory (the fuzz target's entry).
-int readobjlistdata(Process* process, const uint8_t* data, size_t size);
+// The same on a file image in memory (the fuzz target's entry), without a
+// message; damaged, when given, tells whether a failure is the file's own
+// (short or malformed) rather than a name that no plug-in registers.
+int readobjlistdata(Process* process, const uint8_t* data, size_t size, bool* damaged = nullptr);
 
 // A new object of one of the app's types, made by the createobject export of
 // the plug-in that registered it; null when the type is not among the app's

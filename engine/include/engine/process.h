@@ -37,7 +37,17 @@ constexpr uint16_t notfound = 65535;
 // Nested script runs (calls, returns that resume the caller, event handlers)
 // each take C++ stack; a run that would nest deeper than this fails instead
 // of overflowing the stack.  Process::calldepth counts the runs in progress.
+// Script calls (Process::callsonstack) nest as deep at most.  A call that
+// would go deeper is a script that calls itself without end: the app ends
+// (back to the menu) after textcalltoodeep.
 constexpr int32_t maxcalldepth = 2000;
+extern const char* const textcalltoodeep;  // "スクリプトの呼び出しが深すぎます。"
+
+// A file of the app folder that the app cannot start without (obj.lst,
+// general.dat) and that is there but could not be read: the player is told
+// which, once, in a message box and on stderr; the file is left as it is.
+extern const char* const textunreadable;  // "%sを読み込めませんでした。" (path)
+void showunreadable(const char* path);
 
 // A loaded module.  name and buffer are allocated with new[] and freed by the
 // destructor with delete[].
@@ -382,8 +392,9 @@ public:
     // restore; the host calls it before the globals go away.
     int flushgeneral();
     // Reads "<basedir>general.dat" back into the globals (frame 0).  1 when
-    // the file is missing or matched; 0 when its count, a type or a record
-    // does not match.
+    // the file is missing or matched; 0 when it cannot be read or its count,
+    // a type or a record does not match (after showunreadable: main does not
+    // start).  A restore reads the file without it (readgeneralfile).
     int readgeneral();
     // 1 when object is one of general's globals and a module other than
     // general is loaded last (so a change to it is to be persisted).
@@ -421,6 +432,14 @@ public:
     // drives a run, and the platform clock's time when that run began.
     int32_t watching = 0;
     uint32_t watchbegan = 0;
+    // The pace of the run's calls out of the interpreter, shared by every
+    // copy of the engine (a plug-in's copy runs nested modules): calls left
+    // until the clock is read, calls between two reads, and the clock at the
+    // last read and at the last look.
+    int32_t watchcalls = 1;
+    int32_t watchstride = 1;
+    uint32_t watchread = 0;
+    uint32_t watchlooked = 0;
 
     // ---- What the interpreter keeps between instructions ----
 

@@ -41,6 +41,8 @@ Image::~Image() {
     filename = nullptr;
     delete[] alphaname;
     alphaname = nullptr;
+    delete[] failedname;
+    failedname = nullptr;
     jz3listdeleteall(anim);
     leaveprocess();
 }
@@ -150,12 +152,21 @@ jz3Sprite* Image::ensuresprite() {
 int Image::loadimagefile(const char* name, int share_, int colorkey_) {
     if (!name) return 0;
     ensuresprite();
-    if (!loadinto(sprite, apppath(name), colorkey_, share_)) return 0;
+    if (!loadinto(sprite, apppath(name), colorkey_, share_)) {
+        setownedtext(failedname, name);
+        return 0;
+    }
+    setownedtext(failedname, nullptr);
     setownedtext(filename, name);
     fromfile = 1;
     share = share_;
     colorkey = colorkey_;
     return 1;
+}
+
+int Image::hasframeimage(const char* name) const {
+    if (filename && std::strcmp(filename, name) == 0) return 1;
+    return failedname && std::strcmp(failedname, name) == 0 ? 1 : 0;
 }
 
 int Image::loadalphafile(const char* name) {

@@ -117,9 +117,7 @@ int Image::readanimfile(const char* name) {
             continue;
         }
         // The first frame is shown at once.
-        if (!filename || std::strcmp(filename, anim->name) != 0) {
-            if (!loadimagefile(anim->name, 1, anim->colorkey)) return 0;
-        }
+        if (!hasframeimage(anim->name) && !loadimagefile(anim->name, 1, anim->colorkey)) return 0;
         if (sprite) sprite->setblend(static_cast<jz3spritealphaop>(anim->blend), static_cast<int16_t>(anim->alpha));
         return 1;
     }
@@ -138,7 +136,7 @@ void Image::stepanimation() {
     animcount = 0;
     if (!anim) return;
     if (anim->kind == animframe) {
-        if (!filename || std::strcmp(anim->name, filename) != 0) loadimagefile(anim->name, 1, anim->colorkey);
+        if (!hasframeimage(anim->name)) loadimagefile(anim->name, 1, anim->colorkey);
         if (sprite) sprite->setblend(static_cast<jz3spritealphaop>(anim->blend), static_cast<int16_t>(anim->alpha));
     } else if (anim->kind == animcontinue) {
         std::string next = anim->name;  // the record goes with the list it names the successor of

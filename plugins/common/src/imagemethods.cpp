@@ -47,6 +47,7 @@ int image_create(Object* self) {
     // without sharing.
     o->share = 0;
     setownedtext(o->filename, name);
+    setownedtext(o->failedname, nullptr);
     o->sprite->create(o->filename, ftoi(w), ftoi(h), o->colorkey, ftoi(share));
     o->sprite->settextcolor(16, 16, 16);
     return 1;

@@ -98,6 +98,8 @@ const uint8_t* Image::loadstate(const uint8_t* p, const uint8_t* end) {
     if (!in.u16(namelen)) return nullptr;
     delete[] filename;
     filename = nullptr;
+    delete[] failedname;
+    failedname = nullptr;
     if (namelen == 0) return in.pos();
 
     std::string name, alpha_;

@@ -181,13 +181,22 @@ void TextWindowSprite::showall() {
     if (!text) return;
     target = static_cast<double>(std::strlen(text));
     renderinit();
+    // Typed to its end before (drawn past the target by a last pair), or
+    // nothing reached beyond what was typed: finished all the same.
+    if (text) finishtext();
 }
 
 void TextWindowSprite::renderinit() {
     if (!text) return;
     // A speed that is not a positive finite number types nothing: the
-    // target stays where it is (showall still types to the end).
-    if (std::isfinite(speed) && speed > 0) target += speed;
+    // target stays where it is (showall still types to the end).  An empty
+    // text has nothing to wait for then, and is finished at once.
+    if (std::isfinite(speed) && speed > 0) {
+        target += speed;
+    } else if (!text[0]) {
+        finishtext();
+        return;
+    }
     drawtext();
 }
 
@@ -217,6 +226,9 @@ void TextWindowSprite::drawtext() {
     const size_t len = std::strlen(text);
     const int64_t t = bytepos(target), d = bytepos(drawn);
     const int64_t n = t - d;
+    // Nothing new in reach: the text waits, also when its end has been
+    // reached already (it finishes with the next tick that reaches on).
+    if (n == 0) return;
     // A pair is typed when both of its bytes are in reach.
     if (n == 1 && size_t(d) < len && charlen(text, size_t(d), len) == 2) return;
     if (textlayer) textlayer->textcolor = textcolor;
@@ -263,14 +275,16 @@ void TextWindowSprite::drawtext() {
         }
     }
 
-    if (t >= int64_t(len)) {
-        delete[] text;
-        text = nullptr;
-        if (ruby) {
-            drawruby();
-            delete ruby;
-            ruby = nullptr;
-        }
+    if (t >= int64_t(len)) finishtext();
+}
+
+void TextWindowSprite::finishtext() {
+    delete[] text;
+    text = nullptr;
+    if (ruby) {
+        drawruby();
+        delete ruby;
+        ruby = nullptr;
     }
 }
 

@@ -51,8 +51,19 @@ void MessageWindow::deletecommands() {
 
 DisplayCommand* MessageWindow::append(uint32_t kind, bool queue) {
     auto* c = new DisplayCommand(kind, this);
-    jz3listappend(commands, c);
-    if (queue && !nextcommand) nextcommand = c;
+    if (queue || !nextcommand) {
+        jz3listappend(commands, c);
+        if (queue && !nextcommand) nextcommand = c;
+        return c;
+    }
+    c->next = nextcommand;
+    if (commands == nextcommand) {
+        commands = c;
+        return c;
+    }
+    jz3ListNode* before = commands;
+    while (before->next != nextcommand) before = before->next;
+    before->next = c;
     return c;
 }
 
@@ -60,6 +71,7 @@ void MessageWindow::update() {
     busy = 0;
     if (!sprite) return;
     stepmove();
+    busy = 0;  // a move alone does not make the window busy
     Image::spritetick(sprite);
     if (idle()) {
         if (nextcommand) {

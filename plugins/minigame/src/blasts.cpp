@@ -173,8 +173,15 @@ void FireBlast::step() {
         size = target;
         grown = 1;
     }
-    // Its fires burn on their own: the blast leaves the hazard list once grown.
-    if (grown) finished = 1;
+    // Its fires burn on their own: the blast leaves the hazard list once
+    // grown, and its start sound plays on without it.
+    if (grown) {
+        finished = 1;
+        if (currentgame && sound) {
+            currentgame->keepsound(sound);
+            sound = nullptr;
+        }
+    }
 }
 
 FireEffect::FireEffect() {

@@ -155,6 +155,7 @@ void CDash::freeStage() {
     deletesprite(overlay);
     jz3listdeleteall(balls);
     jz3listdeleteall(hazards);
+    fadingsounds.clear();
     jz3listdeleteall(blasts);
     jz3listdeleteall(enemies);
     jz3listdeleteall(hitpopups);
@@ -339,7 +340,12 @@ void CDash::stepEnemies() {
     }
 }
 
+void CDash::keepsound(GameSound* sound) {
+    if (sound) fadingsounds.emplace_back(sound);
+}
+
 void CDash::stepHazards() {
+    std::erase_if(fadingsounds, [](const std::unique_ptr<GameSound>& s) { return !s->playing(); });
     for (Actor* h = hazards, *following; h; h = following) {
         following = h->nextactor();
         h->update();

@@ -16,6 +16,7 @@ void GameSound::play(int count) { buffer->play(count); }
 void GameSound::loop() { buffer->loop(); }
 void GameSound::stop() { buffer->stop(); }
 int GameSound::started() const { return buffer->fplaying; }
+int GameSound::playing() const { return buffer->isplayng(); }
 
 GameMusic::GameMusic() : music(new jz3DMusic) {}
 

@@ -53,7 +53,8 @@ void CAniSprite::update() {
 void CAniSprite::render(int param) {
     if (!sprite || current < 0 || static_cast<size_t>(current) >= patterns.size()) return;
     const AniPattern& p = patterns[static_cast<size_t>(current)];
-    if (p.width <= 0 || p.height <= 0) return;
+    // An empty rectangle is rendered too: the sprite draws nothing, and the
+    // area of the pattern shown before is repainted.
     const int32_t px = clamp32(int64_t(p.offsetx) + x - scrollx);
     const int32_t py = clamp32(int64_t(p.offsety) + y - scrolly);
     sprite->setposition(static_cast<float>(px), static_cast<float>(py));

@@ -25,8 +25,10 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <span>
+#include <string>
 
 #include "engine/export.h"
 #include "engine/object.h"
@@ -69,16 +71,26 @@ Object* makeobject() {
     return new (std::nothrow) T;
 }
 
-// The parameter chain of one signature.  The reference marker is not part
-// of the type name: the registry keeps its own literals ("Image" for an
-// Image by reference, "Object" for any other).
+// A parameter type name without its reference marker.  The node points at
+// the name and does not own it: the names scripts use by reference are
+// literals here; any other is kept for as long as the library is loaded.
+inline const char* paramtypename(const char* p, size_t n) {
+    static constexpr const char* known[] = {"Number", "String", "Address", "Object", "Image"};
+    for (const char* k : known)
+        if (std::strlen(k) == n && std::strncmp(p, k, n) == 0) return k;
+    static std::deque<std::string> others;
+    return others.emplace_back(p, n).c_str();
+}
+
+// The parameter chain of one signature: each type name as the table writes
+// it, a trailing '&' becoming the by-reference flag.
 inline ParamTypeNode* makeparams(const ParamList& params) {
     ParamTypeNode* head = nullptr;
     for (const char* p : params) {
         if (!p) break;
         size_t n = std::strlen(p);
-        bool byref = n && p[n - 1] == '&';
-        const char* type = byref ? (std::strncmp(p, "Image", 5) == 0 ? "Image" : "Object") : p;
+        const bool byref = n && p[n - 1] == '&';
+        const char* type = byref ? paramtypename(p, n - 1) : p;
         addnode(head, new ParamTypeNode(type, byref ? 1 : 0));
     }
     return head;

@@ -124,6 +124,9 @@ private:
     // a new region at the cursor, linked right after it.
     void continuerefs();
     void drawruby();
+    // The text is done: it is released, and an open ruby run is drawn over
+    // its base text.
+    void finishtext();
     // The layer lets go of a font handle before the font is deleted.
     void releaselayerfont();
 };

@@ -97,8 +97,11 @@ public:
     // Loads the background from an image file of the app folder; the name,
     // fromfile, share and colour key are kept only when it loaded.
     int loadbackground(const char* name, int share, int colorkey);
-    // A new command of that kind appended to the list; it becomes the next
-    // command when none is pending and queue is set.
+    // A new command of that kind for the list.  Queued: appended, and the
+    // next command when none is pending.  Not queued (a call run at once on
+    // an idle window): recorded after the commands that have run and before
+    // the pending ones (a load can leave some), so that a later load brings
+    // it back and the queue never runs it again.
     DisplayCommand* append(uint32_t kind, bool queue);
     // Every pending command typed out in full, in order; idle after it.
     void runall();

@@ -9,6 +9,8 @@
 // clears the stage.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/image.h"
 #include "jz3/inputstate.h"
@@ -19,6 +21,7 @@ class Actor;
 class Ball;
 class BallBlast;
 class GameMusic;
+class GameSound;
 class HintMascot;
 class HitCountPopup;
 class Player;
@@ -85,6 +88,9 @@ public:
     int32_t entrysaved = 0;           // the name is saved: the entry takes no more input
     int32_t ballsthrown = 0;
     int32_t framecount = 0;
+    // The start sounds of fire blasts that have left the hazards, playing
+    // out; freed with the stage.
+    std::vector<std::unique_ptr<GameSound>> fadingsounds;
 
     CDash();
     ~CDash() override;
@@ -106,6 +112,8 @@ public:
     void setScore(int64_t value);
     void spawnBall(int chargeframes, int direction, int x, int y);
     void triggerShake();
+    // Takes over a sound that is to play to its end after its maker is gone.
+    void keepsound(GameSound* sound);
     void hitPlayer();
     void clearSequence();
     void paintMask(int size, int x, int y, int chain);

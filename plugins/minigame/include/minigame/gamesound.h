@@ -21,6 +21,8 @@ public:
     void stop();
     // 1 once a play was started since the sound was loaded.
     int started() const;
+    // 1 while a play is under way.
+    int playing() const;
 
 private:
     jz3SoundBuffer* buffer = nullptr;
