@@ -68,6 +68,26 @@ private:
     }
 };
 
+// An argument-stack entry that names a variable of the frame that ends
+// would point at a freed object once the frame is deleted; compiled code
+// never leaves one there, damaged code may.  Such entries are taken off the
+// stack (their variables are the frame's to delete).
+void dropstackentriesinto(Process* p, VariableFrame* f) {
+    if (!p->stuck || !*p->stuck || !f->variables) return;
+    for (StackNode* n = *p->stuck; n;) {
+        auto* next = static_cast<StackNode*>(n->next);
+        if (n->kind == stackvariable) {
+            for (VariableNode* v = f->variables; v; v = static_cast<VariableNode*>(v->next)) {
+                if (v->object == n->object) {
+                    jz3listremove(*p->stuck, n);
+                    break;
+                }
+            }
+        }
+        n = next;
+    }
+}
+
 // Every reference that outlives the frames from first on and is bound to one
 // of their variables is unbound before they are deleted, so that it reads as
 // unbound instead of pointing at a freed object: the variables of the frames
@@ -261,6 +281,7 @@ void Process::popframe() {
         }
     }
     unbindinto(this, f);
+    dropstackentriesinto(this, f);
     VariableFrame* before = unlinklast(frames, f);
     const uint64_t stamp = liststamp;
     delete f;

@@ -181,6 +181,36 @@ TEST(ScriptCalls, AReferenceToALocalIsUnboundWhenTheFunctionReturns) {
     EXPECT_EQ(7.0f, rig.num(0, 2));
 }
 
+// Damaged code may return with one of its own variables still pushed: the
+// entry goes with the frame (a temporary and a caller's variable stay), so
+// the next call's count and pops never read a freed variable.
+TEST(ScriptCalls, AStackEntryNamingALocalGoesWithItsFrame) {
+    Rig rig;
+    ASSERT_EQ(1, rig.runfresh("        decl Number\n"     // mod:0
+                              "        decl Number\n"     // mod:1
+                              "        setf mod:1, 4\n"
+                              "        pushv mod:1\n"
+                              "        invoke leak\n"
+                              "        invoke take, 9\n"
+                              "        pop mod:0\n"
+                              "        callf wait\n"
+                              "leak:   decl Number\n"
+                              "        pushf 6\n"
+                              "        pushv 0:0\n"
+                              "        end\n"
+                              "take:   decl Number\n"
+                              "        pop 0:0\n"
+                              "        pushcopy 0:0\n"
+                              "        end\n"));
+    EXPECT_EQ(9.0f, rig.num(0, 0));
+    auto s = rig.stack();
+    ASSERT_EQ(2u, s.size());
+    EXPECT_EQ(stackvariable, s[0]->kind);
+    EXPECT_EQ(rig.var(0, 1), s[0]->object);
+    EXPECT_EQ(stacknumber, s[1]->kind);
+    EXPECT_EQ(6.0f, static_cast<Number*>(s[1]->object)->value);
+}
+
 TEST(ScriptCalls, DeepRecursionWithinTheLimit) {
     // Recursion 1500 deep, then all the way back.
     Rig rig;
