@@ -1,8 +1,10 @@
 // Uploading a 640 x 480 back buffer to the window's streaming texture and
 // presenting it, through the same display the program uses, on SDL's dummy
-// video driver: at the window's own size, and scaled to the (dummy) desktop
-// in full screen (1024 x 768: 1.6 times), and in a window twice the frame's
-// size.
+// video driver (SDL's software renderer): at the window's own size, scaled
+// to the (dummy) desktop in full screen (1024 x 768: 1.6 times, smoothed),
+// to a 1920 x 1080 window as a full-HD desktop's full screen would be
+// (2.25 times, smoothed; the dummy driver's desktop is always 1024 x 768),
+// and in a window twice the frame's size.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,7 +23,8 @@ struct Setup {
     plat::display* display = nullptr;
     plat::surface* frame = nullptr;
 
-    explicit Setup(bool fullscreen, int format, int scale = 1) {
+    // A window of w x h (0 x 0 in full screen: the desktop's size).
+    Setup(bool fullscreen, int format, int w, int h) {
         static bool registered = false;
         if (!registered) {
             plat::wndclass wc;
@@ -31,8 +34,7 @@ struct Setup {
             registered = true;
         }
         uint32_t style = fullscreen ? (plat::WS_POPUP | plat::WS_VISIBLE) : (plat::WS_CAPTION | plat::WS_VISIBLE);
-        window = plat::createwindowex(0, "bench present", "bench", style, 0, 0, 640 * scale, 480 * scale, nullptr, nullptr, nullptr,
-                                      nullptr);
+        window = plat::createwindowex(0, "bench present", "bench", style, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
         if (window) display = plat::createdisplay(window, 640, 480, format);
         frame = plat::surface::create(640, 480, format);
         if (frame) {
@@ -52,8 +54,8 @@ struct Setup {
     }
 };
 
-void present(benchmark::State& state, bool fullscreen, int format, int dx, int scale = 1) {
-    Setup s(fullscreen, format, scale);
+void present(benchmark::State& state, bool fullscreen, int format, int dx, int w = 640, int h = 480) {
+    Setup s(fullscreen, format, w, h);
     if (!s.display || !s.frame) {
         state.SkipWithError("no display");
         return;
@@ -74,14 +76,20 @@ void present(benchmark::State& state, bool fullscreen, int format, int dx, int s
 void BM_PresentWindow565(benchmark::State& state) { present(state, false, plat::fmt_r5g6b5, 0); }
 void BM_PresentWindow555(benchmark::State& state) { present(state, false, plat::fmt_x1r5g5b5, 0); }
 void BM_PresentWindowShaken(benchmark::State& state) { present(state, false, plat::fmt_r5g6b5, 4); }
-void BM_PresentFullScreenScaled(benchmark::State& state) { present(state, true, plat::fmt_r5g6b5, 0); }
-void BM_PresentWindowTwice(benchmark::State& state) { present(state, false, plat::fmt_r5g6b5, 0, 2); }
-void BM_PresentWindowTwice555(benchmark::State& state) { present(state, false, plat::fmt_x1r5g5b5, 0, 2); }
+void BM_PresentFullScreenScaled(benchmark::State& state) { present(state, true, plat::fmt_r5g6b5, 0, 0, 0); }
+void BM_PresentFullScreenScaled555(benchmark::State& state) { present(state, true, plat::fmt_x1r5g5b5, 0, 0, 0); }
+void BM_PresentFullScreenShaken(benchmark::State& state) { present(state, true, plat::fmt_r5g6b5, 4, 0, 0); }
+void BM_PresentFullScreen1080(benchmark::State& state) { present(state, false, plat::fmt_r5g6b5, 0, 1920, 1080); }
+void BM_PresentWindowTwice(benchmark::State& state) { present(state, false, plat::fmt_r5g6b5, 0, 1280, 960); }
+void BM_PresentWindowTwice555(benchmark::State& state) { present(state, false, plat::fmt_x1r5g5b5, 0, 1280, 960); }
 
 BENCHMARK(BM_PresentWindow565);
 BENCHMARK(BM_PresentWindow555);
 BENCHMARK(BM_PresentWindowShaken);
 BENCHMARK(BM_PresentFullScreenScaled);
+BENCHMARK(BM_PresentFullScreenScaled555);
+BENCHMARK(BM_PresentFullScreenShaken);
+BENCHMARK(BM_PresentFullScreen1080);
 BENCHMARK(BM_PresentWindowTwice);
 BENCHMARK(BM_PresentWindowTwice555);
 

@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/ime.h"
 #include "platform/init.h"
+#include "presentscale.h"
 #include "window_internal.h"
 
 namespace plat {
@@ -26,17 +27,20 @@ public:
     SDL_Texture* texture = nullptr;
     SDL_ScaleMode scalemode = SDL_ScaleModeNearest;
     std::vector<uint16_t> scratch;  // the frame with the composition drawn over it
-    // On SDL's software renderer, at a whole-number scale, the texture holds
-    // 32-bit pixels in the window's own format, converted and scaled here
-    // (texw x texh, the frame's size times the scale): the renderer's
-    // conversions from 16 bits and its scaling from them cost several times
-    // one pass of ours, and a texture already in the window's format and size
-    // is copied as it is.
+    // On SDL's software renderer the texture holds 32-bit pixels in the
+    // window's own format, converted and scaled here (texw x texh): at a
+    // whole-number scale the frame's size times the scale, with the
+    // renderer's own channel values; at any other scale the viewport,
+    // smoothed.  The renderer's conversions from 16 bits and its scaling
+    // from them cost several times one pass of ours, and a texture already
+    // in the window's format and size is copied as it is.
     bool software = false;
     Uint32 texformat = 0;
     int texw = 0, texh = 0;
     std::vector<uint32_t> widen[2];  // every 16-bit value widened: copied, scaled
     bool wide = false;               // the texture is the 32-bit one
+    detail::smoothscaler smooth;
+    int smoothformats = -1;  // whether smooth has the formats: -1 not tried yet
 
     // What the window shows: whether a frame was shown at all, its parts,
     // the composition drawn over it and the output size it was scaled to;
@@ -57,6 +61,7 @@ struct facts {
     bool unreadable = false;
     int changeresult = DISP_CHANGE_SUCCESSFUL;
     int createfailures = 0;
+    int texturefailures = 0;
 };
 
 facts& settings() {
@@ -197,35 +202,55 @@ bool makewiden(display* d, bool scaled) {
 }
 
 // The frame widened into dst, each pixel repeated k times across and down.
-void widenframe(const display* d, const uint16_t* src, int32_t srcpitch, uint32_t* dst, int32_t dstpitch, int k) {
+// Out of line, with its sizes in locals: inlined into the present, its loops
+// run short of registers.
+__attribute__((noinline)) void widenframe(const display* d, const uint16_t* src, int32_t srcpitch, uint32_t* dst,
+                                          int32_t dstpitch, int k) {
     const uint32_t* __restrict t = d->widen[k > 1].data();
-    for (int32_t y = 0; y < d->height; ++y) {
+    const int32_t width = d->width, height = d->height;
+    for (int32_t y = 0; y < height; ++y) {
         const uint16_t* __restrict s = src + size_t(y) * srcpitch;
         uint32_t* __restrict o = dst + size_t(y) * k * dstpitch;
         if (k == 1) {
-            for (int32_t x = 0; x < d->width; ++x) o[x] = t[s[x]];
+            for (int32_t x = 0; x < width; ++x) o[x] = t[s[x]];
             continue;
         }
-        for (int32_t x = 0; x < d->width; ++x) {
-            const uint32_t p = t[s[x]];
-            for (int i = 0; i < k; ++i) o[x * k + i] = p;
+        if (k == 2) {
+            for (int32_t x = 0; x < width; ++x) o[2 * x] = o[2 * x + 1] = t[s[x]];
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = t[s[x]];
+                for (int i = 0; i < k; ++i) o[x * k + i] = p;
+            }
         }
-        for (int i = 1; i < k; ++i) std::memcpy(o + size_t(i) * dstpitch, o, size_t(d->width) * k * 4);
+        for (int i = 1; i < k; ++i) std::memcpy(o + size_t(i) * dstpitch, o, size_t(width) * k * 4);
     }
 }
 
-// A texture for the frame: 16-bit at the frame's size, or (wide) 32-bit at
-// w x h, a whole multiple of it.
+// Whether the test setting makes this texture operation fail.
+bool texturefault() {
+    if (settings().texturefailures <= 0) return false;
+    --settings().texturefailures;
+    return true;
+}
+
+// A texture for the frame: 16-bit at the frame's size, or (wide) 32-bit in
+// the window's format at w x h.  The texture in use stays until the new one
+// exists; false when it cannot be made.
 bool maketexture(display* d, bool wide, int w, int h) {
-    if (d->texture) SDL_DestroyTexture(d->texture);
+    if (d->texture && wide == d->wide && w == d->texw && h == d->texh) return true;
     Uint32 f = d->format == fmt_r5g6b5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
     if (wide) f = d->texformat;
-    d->texture = SDL_CreateTexture(d->renderer, f, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!d->texture) return false;
+    SDL_Texture* t = texturefault() ? nullptr : SDL_CreateTexture(d->renderer, f, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!t) return false;
+    if (d->texture) SDL_DestroyTexture(d->texture);
+    d->texture = t;
     d->wide = wide;
     d->texw = w;
     d->texh = h;
-    SDL_SetTextureScaleMode(d->texture, d->scalemode);
+    // Every pixel of a texture is opaque.
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(t, d->scalemode);
     return true;
 }
 
@@ -255,28 +280,45 @@ bool makesdl(display* d) {
     return true;
 }
 
+// The smoothed texture of the frame on the software renderer at a scale
+// that is not a whole number: false when the window's format does not suit
+// or the viewport holds no pixel.
+bool smoothgeometry(display* d, const rect& src, const rect& dest, const detail::viewport& v, int outw, int outh) {
+    if (d->smoothformats < 0) d->smoothformats = d->smooth.setformats(d->texformat, d->format) ? 1 : 0;
+    if (d->smoothformats == 0) return false;
+    d->smooth.setgeometry(d->width, d->height, src, dest.left - src.left, dest.top - src.top, v.x, v.y, v.scale, outw,
+                          outh);
+    return d->smooth.texw > 0 && d->smooth.texh > 0;
+}
+
 int presentsdl(display* d, const surface* frame, const rect& src, const rect& dest, bool show,
                const compositionview& view) {
-    if (!d->renderer || !d->texture) return 0;
+    if (!d->renderer) return 0;
     int outw = 0, outh = 0;
     SDL_GetRendererOutputSize(d->renderer, &outw, &outh);
     if (!show && outw == d->shownoutw && outh == d->shownouth) return 1;
+    // Until this present has shown the frame, the window shows nothing the
+    // next present may keep.
+    d->shown = false;
     detail::viewport v = detail::fitviewport(d->width, d->height, outw, outh);
     // Whole-number scales keep pixels sharp; others are smoothed.
     const bool whole = std::fabs(v.scale - std::round(v.scale)) < 1e-9;
     SDL_ScaleMode mode = whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-    // The software renderer gets the frame widened, and scaled by a whole
-    // number, here; other scales stay its own, from the 16-bit texture (its
-    // smoothing of 16-bit pixels is its own).
+    // The software renderer gets the frame widened, and scaled, here: by a
+    // whole number with its own channel values, or smoothed.  Without it, or
+    // when its texture cannot be made, the renderer scales the 16-bit
+    // texture itself.
     const int multiple = whole && v.scale >= 1 ? int(std::lround(v.scale)) : 0;
-    const bool wide = d->software && multiple > 0 && makewiden(d, multiple > 1);
-    const int k = wide ? multiple : 1;
-    const int tw = d->width * k, th = d->height * k;
-    if ((wide != d->wide || tw != d->texw || th != d->texh) && !maketexture(d, wide, tw, th)) return 0;
+    bool wide = d->software && multiple > 0 && makewiden(d, multiple > 1);
+    const bool smoothed = d->software && !whole && smoothgeometry(d, src, dest, v, outw, outh);
     if (mode != d->scalemode) {
         d->scalemode = mode;
-        SDL_SetTextureScaleMode(d->texture, mode);
+        if (d->texture) SDL_SetTextureScaleMode(d->texture, mode);
     }
+    if (smoothed) wide = maketexture(d, true, d->smooth.texw, d->smooth.texh);
+    else if (wide) wide = maketexture(d, true, d->width * multiple, d->height * multiple);
+    if (!wide && !maketexture(d, false, d->width, d->height)) return 0;
+    const int k = wide && !smoothed ? multiple : 1;
     const uint16_t* pixels = frame->pixels();
     const int32_t pp = frame->pitch() / 2;
     if (!view.text.empty()) {
@@ -287,22 +329,34 @@ int presentsdl(display* d, const surface* frame, const rect& src, const rect& de
     if (wide) {
         void* bits = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(d->texture, nullptr, &bits, &pitch) != 0) return 0;
-        widenframe(d, pixels, pp, static_cast<uint32_t*>(bits), pitch / 4, k);
+        if (texturefault() || SDL_LockTexture(d->texture, nullptr, &bits, &pitch) != 0) return 0;
+        if (smoothed) d->smooth.scale(pixels, pp, static_cast<uint32_t*>(bits), pitch / 4);
+        else widenframe(d, pixels, pp, static_cast<uint32_t*>(bits), pitch / 4, k);
         SDL_UnlockTexture(d->texture);
-    } else {
-        SDL_UpdateTexture(d->texture, nullptr, pixels, frame->pitch());
+    } else if (texturefault() || SDL_UpdateTexture(d->texture, nullptr, pixels, frame->pitch()) != 0) {
+        return 0;
     }
     SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
     SDL_RenderSetClipRect(d->renderer, nullptr);
-    SDL_RenderClear(d->renderer);
-    SDL_Rect clip{int(std::lround(v.x)), int(std::lround(v.y)), int(std::lround(d->width * v.scale)),
-                  int(std::lround(d->height * v.scale))};
-    SDL_RenderSetClipRect(d->renderer, &clip);
-    SDL_Rect s{src.left * k, src.top * k, (src.right - src.left) * k, (src.bottom - src.top) * k};
-    SDL_FRect t{float(v.x + dest.left * v.scale), float(v.y + dest.top * v.scale), float((src.right - src.left) * v.scale),
-                float((src.bottom - src.top) * v.scale)};
-    SDL_RenderCopyF(d->renderer, d->texture, &s, &t);
+    int copied = 0;
+    if (wide && smoothed) {
+        // The texture is the viewport, the offset and its black included:
+        // copied as it is, with only the bars around it cleared.
+        const detail::smoothscaler& sm = d->smooth;
+        SDL_Rect t{sm.texx, sm.texy, sm.texw, sm.texh};
+        if (sm.texx > 0 || sm.texy > 0 || sm.texw < outw || sm.texh < outh) SDL_RenderClear(d->renderer);
+        copied = SDL_RenderCopy(d->renderer, d->texture, nullptr, &t);
+    } else {
+        SDL_RenderClear(d->renderer);
+        SDL_Rect clip{int(std::lround(v.x)), int(std::lround(v.y)), int(std::lround(d->width * v.scale)),
+                      int(std::lround(d->height * v.scale))};
+        SDL_RenderSetClipRect(d->renderer, &clip);
+        SDL_Rect s{src.left * k, src.top * k, (src.right - src.left) * k, (src.bottom - src.top) * k};
+        SDL_FRect t{float(v.x + dest.left * v.scale), float(v.y + dest.top * v.scale),
+                    float((src.right - src.left) * v.scale), float((src.bottom - src.top) * v.scale)};
+        copied = SDL_RenderCopyF(d->renderer, d->texture, &s, &t);
+    }
+    if (copied != 0) return 0;
     SDL_RenderPresent(d->renderer);
     d->shownoutw = outw;
     d->shownouth = outh;
@@ -349,6 +403,7 @@ void setdesktopformat(int format) { settings().desktopformat = format; }
 void setdisplaymodeunreadable(bool fail) { settings().unreadable = fail; }
 void setdisplaychangeresult(int result) { settings().changeresult = result; }
 void setdisplaycreatefailures(int count) { settings().createfailures = std::max(count, 0); }
+void settexturefailures(int count) { settings().texturefailures = std::max(count, 0); }
 
 void resetdisplayfacts() {
     settings() = facts{};

@@ -1,11 +1,14 @@
 // Showing finished frames in a window, and the display facts.
 //
 // A display belongs to one window.  With SDL it owns one renderer and one
-// streaming texture in the back buffer's 16-bit format (on SDL's software
-// renderer at a whole-number scale, a 32-bit one in the window's format that
-// the layer fills itself, converted and scaled, with the pixels the renderer
-// would make); a present uploads the frame and scales it to the window with
-// its aspect ratio kept (the rest of the window black).  A present of a frame that did not change, at the
+// streaming texture in the back buffer's 16-bit format; on SDL's software
+// renderer a 32-bit one in the window's format that the layer fills itself,
+// converted and scaled: at a whole-number scale with the pixels the renderer
+// would make, sharp, at any other smoothed bilinearly (presentscale.h).  A
+// present uploads the frame and scales it to the window with its aspect
+// ratio kept (the rest of the window black).  When the texture a present
+// needs cannot be made, the one in use stays and the frame goes through the
+// 16-bit texture, scaled by the renderer.  A present of a frame that did not change, at the
 // same offset, with the same composition, in a window that was not exposed,
 // resized or restored since, shows nothing new and is skipped: what is on
 // screen stays.  Headless every present is recorded with a copy of what the
@@ -52,12 +55,15 @@ inline constexpr uint32_t CDS_FULLSCREEN = 0x00000004;
 PLAT_API int changedisplaysettings(const displaymode* mode, uint32_t flags);
 
 // Test settings: the desktop's format, a desktop mode that cannot be read,
-// the answer of changedisplaysettings, displays that cannot be made.
+// the answer of changedisplaysettings, displays that cannot be made, and
+// the next count texture operations of SDL displays (making a texture,
+// filling it) that fail.
 // resetdisplayfacts restores the defaults.
 PLAT_API void setdesktopformat(int format);
 PLAT_API void setdisplaymodeunreadable(bool fail);
 PLAT_API void setdisplaychangeresult(int result);
 PLAT_API void setdisplaycreatefailures(int count);
+PLAT_API void settexturefailures(int count);
 PLAT_API void resetdisplayfacts();
 // Recorded display changes, oldest first (a mode with width 0: restore).
 PLAT_API std::vector<displaymode> displaychanges();
