@@ -10,19 +10,15 @@
 
 namespace {
 
-// Animation files are a few hundred bytes; anything past this is not one
-// (a continue record may name any file, a device that never ends included).
-constexpr size_t maxanimbytes = 1 << 20;
-
 // The whole file as text mode reads it; false when it cannot be opened or
-// is too large to be an animation.
+// is too large to be an animation (a continue record may name any file).
 bool readtext(const char* path, std::string& text) {
     plat::fileptr f = plat::opennamedptr(path, true);
     if (!f) return false;
     char buffer[4096];
     for (size_t n; (n = f->read(buffer, sizeof buffer)) > 0;) {
         text.append(buffer, n);
-        if (text.size() > maxanimbytes) return false;
+        if (text.size() > plat::maxtextfile) return false;
     }
     return true;
 }
