@@ -4,7 +4,6 @@
 
 #include "common/handlers.h"
 #include "engine/argstack.h"
-#include "engine/convert.h"
 #include "engine/export.h"
 #include "engine/object.h"
 #include "engine/process.h"

@@ -6,7 +6,6 @@
 #include "common/gamefolder.h"
 #include "common/handlers.h"
 #include "engine/argstack.h"
-#include "engine/convert.h"
 #include "engine/plugin.h"
 #include "engine/process.h"
 #include "parameter/hsstore.h"
@@ -145,8 +144,8 @@ int hs_render(Object* self) {
     CHSObject* o = hs(self);
     if (!o->sprite) return 0;
     if (!argcount(1, "render", nullptr)) return 0;
-    Number param;
-    if (!pop(&param)) return 0;
-    if (currentprocess) currentprocess->adddisplay(o, 1, ftoi(param.value));
+    int32_t param = 0;
+    if (!popint(param)) return 0;
+    if (currentprocess) currentprocess->adddisplay(o, 1, param);
     return 1;
 }

@@ -4,10 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/argstack.h"
 #include "engine/bytes.h"
-#include "engine/convert.h"
-#include "engine/process.h"
 #include "platform/files.h"
 #include "sound/sound.h"
 
