@@ -201,17 +201,6 @@ size_t selstart(const control& c) { return std::min(c.caret, c.anchor); }
 size_t selend(const control& c) { return std::max(c.caret, c.anchor); }
 void collapse(control& c, size_t pos) { c.caret = c.anchor = pos; }
 
-// The bytes of the longest run of whole characters of s that fits in room.
-size_t fitting(std::string_view s, size_t room) {
-    size_t p = 0;
-    while (p < s.size()) {
-        size_t q = nextchar(s, p);
-        if (q > room) break;
-        p = q;
-    }
-    return p;
-}
-
 // Replaces the selection (in overwrite mode with nothing selected, the
 // character at the caret) with as much of bytes as fits the edit, on whole
 // characters, and puts the caret after it.  Text that does not fit at all
@@ -221,7 +210,8 @@ void replace(control& c, std::string_view bytes, bool overwrite) {
     size_t s0 = boundary(t, selstart(c)), s1 = boundary(t, selend(c));
     if (s0 == s1 && overwrite && !bytes.empty()) s1 = nextchar(t, s1);
     size_t kept = t.size() - (s1 - s0);
-    size_t n = fitting(bytes, editlimit - std::min(editlimit, kept));
+    // The longest run of whole characters that fits.
+    size_t n = boundary(bytes, editlimit - std::min(editlimit, kept));
     if (n == 0 && (!bytes.empty() || s0 == s1)) return;
     t.replace(s0, s1 - s0, bytes.substr(0, n));
     collapse(c, s0 + n);

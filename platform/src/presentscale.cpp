@@ -99,9 +99,8 @@ void smoothscaler::setgeometry(int32_t width, int32_t height, const rect& src, i
     kernel = k;
     last = g;
     srcleft = src.left;
-    srctop = src.top;
     srcw = src.right - src.left;
-    srch = src.bottom - src.top;
+    const int32_t srch = src.bottom - src.top;
     int end = 0;
     centresin(vx, vx + width * scale, outw, &texx, &end);
     texw = end - texx;

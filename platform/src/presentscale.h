@@ -73,7 +73,7 @@ private:
     uint64_t lo[256] = {}, hi[256] = {};  // a 16-bit pixel widened: lo[p & 255] + hi[p >> 8]
     uint64_t black = 0;                   // a black pixel, its unused byte 255
     uint32_t black32 = 0;
-    int32_t srcleft = 0, srctop = 0, srcw = 0, srch = 0;
+    int32_t srcleft = 0, srcw = 0;  // the src part's columns
     std::vector<int32_t> col;         // per output column: where its taps begin in the widened row
     std::vector<uint16_t> colweight;  // per column the weights, in the kernel's order
     struct rowtaps {
